@@ -1,0 +1,77 @@
+# Helpers that every folder uses, so that a new library, test, fuzzer or benchmark is a
+# few lines in its own folder and no shared file has to change.
+
+set(QUARVEX_WARNINGS -Wall -Wextra)
+
+# quarvex_library(NAME name SOURCES ... [PUBLIC_LIBS ...] [PRIVATE_LIBS ...])
+# Headers are included as "<folder>/<file>.h" from the top of the tree.
+function(quarvex_library)
+  cmake_parse_arguments(A "" "NAME" "SOURCES;PUBLIC_LIBS;PRIVATE_LIBS" ${ARGN})
+  add_library(${A_NAME} STATIC ${A_SOURCES})
+  target_include_directories(${A_NAME} PUBLIC ${PROJECT_SOURCE_DIR})
+  target_compile_options(${A_NAME} PRIVATE ${QUARVEX_WARNINGS})
+  target_link_libraries(${A_NAME} PUBLIC ${A_PUBLIC_LIBS} PRIVATE ${A_PRIVATE_LIBS})
+endfunction()
+
+# quarvex_test(NAME name SOURCES ... LIBS ... [QT] [ENV ...] [SERIAL])
+# One gtest executable; its cases are discovered and run as separate ctest tests.
+function(quarvex_test)
+  cmake_parse_arguments(A "QT;SERIAL" "NAME" "SOURCES;LIBS;ENV" ${ARGN})
+  add_executable(${A_NAME} ${A_SOURCES})
+  target_include_directories(${A_NAME} PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/tests)
+  target_compile_options(${A_NAME} PRIVATE ${QUARVEX_WARNINGS})
+  target_link_libraries(${A_NAME} PRIVATE ${A_LIBS} GTest::gmock GTest::gtest_main Threads::Threads)
+  set(env "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp"
+          "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1"
+          "QUARVEX_SOURCE_DIR=${PROJECT_SOURCE_DIR}" ${A_ENV})
+  if(A_QT)
+    list(APPEND env "QT_QPA_PLATFORM=offscreen")
+  endif()
+  set(props ENVIRONMENT "${env}" TIMEOUT 120)
+  if(A_SERIAL)
+    list(APPEND props RUN_SERIAL TRUE)
+  endif()
+  gtest_discover_tests(${A_NAME} DISCOVERY_TIMEOUT 60 PROPERTIES ${props})
+endfunction()
+
+# quarvex_fuzzer(NAME name SOURCE file.cpp LIBS ...)
+# With QUARVEX_FUZZ (clang) a libFuzzer binary; always a replay binary that runs every file
+# of fuzz/corpus/<name>/ once through the same entry point, registered as a test.
+function(quarvex_fuzzer)
+  cmake_parse_arguments(A "" "NAME;SOURCE" "LIBS" ${ARGN})
+  set(corpus ${PROJECT_SOURCE_DIR}/fuzz/corpus/${A_NAME})
+  if(QUARVEX_FUZZ)
+    add_executable(${A_NAME} ${A_SOURCE})
+    target_include_directories(${A_NAME} PRIVATE ${PROJECT_SOURCE_DIR})
+    target_link_libraries(${A_NAME} PRIVATE ${A_LIBS})
+    target_compile_options(${A_NAME} PRIVATE -fsanitize=fuzzer)
+    target_link_options(${A_NAME} PRIVATE -fsanitize=fuzzer)
+  endif()
+  if(QUARVEX_TESTS)
+    add_executable(${A_NAME}_replay ${A_SOURCE} ${PROJECT_SOURCE_DIR}/fuzz/replay_main.cpp)
+    target_include_directories(${A_NAME}_replay PRIVATE ${PROJECT_SOURCE_DIR})
+    target_link_libraries(${A_NAME}_replay PRIVATE ${A_LIBS})
+    add_test(NAME fuzz_replay.${A_NAME} COMMAND ${A_NAME}_replay ${corpus})
+    set_tests_properties(fuzz_replay.${A_NAME} PROPERTIES TIMEOUT 300
+      ENVIRONMENT "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp;QT_QPA_PLATFORM=offscreen")
+  endif()
+endfunction()
+
+# quarvex_benchmark(NAME name SOURCES ... LIBS ...)
+function(quarvex_benchmark)
+  cmake_parse_arguments(A "" "NAME" "SOURCES;LIBS" ${ARGN})
+  add_executable(${A_NAME} ${A_SOURCES})
+  target_include_directories(${A_NAME} PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/tests)
+  target_link_libraries(${A_NAME} PRIVATE ${A_LIBS} benchmark::benchmark Threads::Threads)
+endfunction()
+
+# Adds every subfolder of the current folder that has a CMakeLists.txt.
+function(quarvex_add_subfolders)
+  file(GLOB children LIST_DIRECTORIES true RELATIVE ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR}/*)
+  list(SORT children)
+  foreach(child IN LISTS children)
+    if(IS_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/${child} AND EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${child}/CMakeLists.txt)
+      add_subdirectory(${child})
+    endif()
+  endforeach()
+endfunction()
