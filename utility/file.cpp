@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 
 namespace utility {
@@ -62,7 +63,14 @@ std::vector<uint8_t> ReadFile(const std::string& path) {
   }
 }
 
-int WriteFile(const std::string& path, const void* data, uint64_t length) {
+int WriteFile(const std::string& given_path, const void* data, uint64_t length) {
+  // Through a symbolic link, as opening the link for writing would: the rename replaces the
+  // file it names, not the link.
+  std::string path = given_path;
+  if (char* resolved = ::realpath(given_path.c_str(), nullptr)) {
+    path = resolved;
+    std::free(resolved);
+  }
   std::string temporary;
   std::FILE* file = CreateTemporary(path, temporary);
   if (file == nullptr) return 1;

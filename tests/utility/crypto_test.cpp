@@ -1,6 +1,8 @@
 #include "utility/crypto.h"
 
 #include <gtest/gtest.h>
+#include <openssl/err.h>
+#include <openssl/evp.h>
 
 #include <climits>
 #include <string>
@@ -168,6 +170,15 @@ TEST_F(Aes, LengthsBeyondIntFailAtTheirPartBeforeReading) {
             5);
   EXPECT_EQ(utility::Encrypt(key_.data(), iv_.data(), nullptr, 5, nullptr, 0, nullptr, 0, out), 3);
   EXPECT_EQ(utility::Decrypt(key_.data(), iv_.data(), &byte, UINT32_MAX, out), 3);
+}
+
+TEST(OpenSslErrorHandlerDeathTest, PrintsTheQueueAndAborts) {
+  EXPECT_DEATH(
+      {
+        ERR_raise(ERR_LIB_EVP, EVP_R_BAD_DECRYPT);
+        utility::OpenSslErrorHandler();
+      },
+      "bad decrypt");
 }
 
 }  // namespace

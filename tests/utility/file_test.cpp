@@ -76,6 +76,16 @@ TEST_F(FileTest, WriteFileKeepsPermissions) {
             fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
 }
 
+TEST_F(FileTest, WriteFileThroughSymbolicLink) {
+  Put(Path("target"), Pattern(10));
+  fs::create_symlink(Path("target"), Path("link"));
+  const auto bytes = Pattern(30, 3);
+  ASSERT_EQ(utility::WriteFile(Path("link"), bytes.data(), bytes.size()), 0);
+  EXPECT_TRUE(fs::is_symlink(Path("link")));
+  EXPECT_EQ(utility::ReadFile(Path("target")), bytes);
+  EXPECT_EQ(Entries(), 2u);
+}
+
 TEST_F(FileTest, WriteFileCannotOpen) {
   const auto bytes = Pattern(10);
   EXPECT_EQ(utility::WriteFile(Path("no-folder/f"), bytes.data(), bytes.size()), 1);
