@@ -98,6 +98,10 @@ struct LATLONG {
 };
 
 struct LOCATION {
+  LOCATION() = default;
+  explicit LOCATION(uint64_t time) : time(time) {}
+  LOCATION(uint64_t time, const boost::optional<LATLONG>& latlong) : time(time), latlong(latlong) {}
+
   uint64_t time = 0;
   boost::optional<LATLONG> latlong;  // empty when the table has no position
 };
