@@ -147,3 +147,4 @@ struct GETSTATERESPONSE {
 };
 
 }  // namespace quarvex::client
+#undef QUARVEX_RESPONSE_ERROR
