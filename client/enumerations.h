@@ -30,4 +30,15 @@ enum class Severity : uint8_t { Trace = 0, Debug = 1, Info = 2, Warning = 3, Err
 enum class SmartStatus : uint8_t {};
 enum class TrackType : uint8_t { Video = 0, Audio = 1, Metadata = 2, ObjectDetector = 3, CoralDetector = 4 };
 
+// The text form of a display's connection state: its name, or empty for any other value.
+constexpr const char* EnumNameDisplayConnectionState(DisplayConnectionState state) {
+  switch (state) {
+    case DisplayConnectionState::Disconnected:
+      return "Disconnected";
+    case DisplayConnectionState::Connected:
+      return "Connected";
+  }
+  return "";
+}
+
 }  // namespace quarvex
