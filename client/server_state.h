@@ -30,7 +30,7 @@
 namespace utility {
 struct Version {
   Version() = default;
-  Version(uint32_t major, uint32_t minor, uint32_t build) : major(major), minor(minor), build(build) {}
+  Version(uint32_t a, uint32_t b, uint32_t c) : major{a}, minor{b}, build{c} {}
   uint32_t major = 0;
   uint32_t minor = 0;
   uint32_t build = 0;
