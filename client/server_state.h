@@ -23,20 +23,7 @@
 #include "client/records_layout.h"
 #include "client/records_media.h"
 #include "client/records_recording.h"
-#if __has_include("utility/version.h")
 #include "utility/version.h"
-#else
-// Stand-in until the utility library's version value lands: the three numbers only.
-namespace utility {
-struct Version {
-  Version() = default;
-  Version(uint32_t a, uint32_t b, uint32_t c) : major{a}, minor{b}, build{c} {}
-  uint32_t major = 0;
-  uint32_t minor = 0;
-  uint32_t build = 0;
-};
-}  // namespace utility
-#endif
 
 // Members 1 to 21 of both records; the voffsets are those of SubscribeResponse and, but for
 // `layouts` (44), of GetStateResponse.
