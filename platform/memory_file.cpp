@@ -76,6 +76,7 @@ int MemoryFile::GetSize(uint64_t& size) {
 
 int MemoryFile::SetSize(uint64_t size) {
   if (size > static_cast<uint64_t>(std::numeric_limits<int64_t>::max())) return kIoPosition;
+  if (data_->fault && data_->fault(MemoryFileData::Op::kSetSize, size, 0)) return kIoTransfer;
   // Pages beyond the new end are dropped; the page that holds the end loses its tail.
   const uint64_t keep_pages = (size + kPageSize - 1) / kPageSize;
   data_->pages.erase(data_->pages.lower_bound(keep_pages), data_->pages.end());

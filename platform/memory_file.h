@@ -17,7 +17,7 @@ namespace platform {
 
 class MemoryFileData {
  public:
-  enum class Op { kRead, kWrite };
+  enum class Op { kRead, kWrite, kSetSize };
   struct Transfer {
     uint64_t offset;
     uint64_t size;

@@ -69,7 +69,9 @@ std::unique_ptr<PageFile> MemoryFileSystem::CreateNew(const std::filesystem::pat
     return nullptr;
   }
   error = 0;
-  return std::make_unique<MemoryFile>(File(path));
+  auto data = File(path);
+  data->fault = new_file_fault_;
+  return std::make_unique<MemoryFile>(data);
 }
 
 void MemoryFileSystem::Remove(const std::filesystem::path& path) { files_.erase(path.string()); }

@@ -21,6 +21,8 @@ class MemoryFileSystem final : public FileSystem {
   bool Exists(const std::filesystem::path& path) const;
   void AddDirectory(const std::filesystem::path& path);
   void SetFreeSpace(FreeSpace free_space) { free_space_ = free_space; }
+  // The fault hook that files made by CreateNew start with.
+  void SetNewFileFault(MemoryFileData::Fault fault) { new_file_fault_ = std::move(fault); }
 
   PathKind GetPathKind(const std::filesystem::path& path) override;
   std::unique_ptr<PageFile> OpenExisting(const std::filesystem::path& path, int& error) override;
@@ -34,6 +36,7 @@ class MemoryFileSystem final : public FileSystem {
   std::set<std::string> directories_;
   std::shared_ptr<std::set<std::string>> locked_;
   FreeSpace free_space_{0, 0};
+  MemoryFileData::Fault new_file_fault_;
 };
 
 }  // namespace platform
