@@ -1,12 +1,12 @@
 #pragma once
 // A zeroed, page-aligned, owned buffer for unbuffered transfers. Allocation failure is a
-// result, never an exception. (Stand-in until the utility library's aligned allocation lands.)
+// result, never an exception.
 
 #include <cstdint>
 #include <cstring>
-#include <new>
 
 #include "librecorder/format.h"
+#include "utility/memory.h"
 
 namespace librecorder {
 
@@ -37,8 +37,7 @@ class AlignedBuffer {
     Reset();
     if (size == 0) return true;
     if (size > SIZE_MAX) return false;
-    auto* p = static_cast<uint8_t*>(
-        ::operator new(static_cast<size_t>(size), std::align_val_t{kPageSize}, std::nothrow));
+    auto* p = static_cast<uint8_t*>(utility::AlignedAlloc(size, kPageSize));
     if (p == nullptr) return false;
     std::memset(p, 0, static_cast<size_t>(size));
     data_ = p;
@@ -46,7 +45,7 @@ class AlignedBuffer {
     return true;
   }
   void Reset() {
-    if (data_ != nullptr) ::operator delete(data_, std::align_val_t{kPageSize});
+    utility::AlignedFree(data_);
     data_ = nullptr;
     size_ = 0;
   }

@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "librecorder/result_codes.h"
+#include "utility/memory.h"
 
 namespace librecorder {
 
@@ -133,7 +134,7 @@ int File::CreateStore(const std::filesystem::path& path, uint64_t chunk_count, u
     if (free.bytes < area) return kInitNoSpace;
   }
   // A store whose map could never be loaded is not made.
-  if (RoundUp(kMapEntrySize * (area / chunk_size), kPageSize) > kMaxMapBytes) return kInitMapAlloc;
+  if (utility::RoundUp(kMapEntrySize * (area / chunk_size), kPageSize) > kMaxMapBytes) return kInitMapAlloc;
 
   int error = 0;
   auto file = file_system_->CreateNew(path, error);
@@ -163,7 +164,7 @@ int File::LoadMap(const std::filesystem::path& path, uint64_t area) {
   entry_count_ = area / chunk_size_;
   const uint64_t header_chunks = GetNumHeaderChunks();
   usable_count_ = entry_count_ - header_chunks;
-  const uint64_t map_bytes = RoundUp(kMapEntrySize * entry_count_, kPageSize);
+  const uint64_t map_bytes = utility::RoundUp(kMapEntrySize * entry_count_, kPageSize);
   if (map_bytes > kMaxMapBytes || !map_.Allocate(map_bytes)) return kInitMapAlloc;
   int error = 0;
   data_ = file_system_->OpenExisting(path, error);
@@ -228,7 +229,7 @@ int File::Write(uint64_t offset, const void* buffer, uint64_t size) {
 
 uint64_t File::GetNumHeaderChunks() const {
   if (chunk_size_ == 0) return 0;
-  return RoundUp(kMapEntrySize * entry_count_, chunk_size_) / chunk_size_;
+  return utility::RoundUp(kMapEntrySize * entry_count_, chunk_size_) / chunk_size_;
 }
 
 StoreStats File::GetStats() const {

@@ -52,12 +52,6 @@ inline constexpr uint64_t kFrameRecordSize = 24;
 inline constexpr uint64_t kMaxMapBytes = uint64_t{1} << 30;
 inline constexpr uint64_t kMaxIndexChunkBytes = uint64_t{4} << 30;
 
-// utility::RoundUp's contract; replace with it once the utility library has it.
-inline constexpr uint64_t RoundUp(uint64_t value, uint64_t m) {
-  if (m == 0 || value % m == 0) return value;
-  return value + (m - value % m);
-}
-
 inline bool IsValidChunkSize(uint64_t c) {
   return c != 0 && c % kChunkSizeUnit == 0 && c < kChunkSizeLimit;
 }

@@ -256,6 +256,49 @@ TEST(FileBounds, AMapBeyondItsBoundIsRefusedBeforeAllocating) {
   EXPECT_EQ(file.Init("/s/store", 0, C, kId).code, librecorder::kInitMapAlloc);
 }
 
+TEST(FileMap, HeaderChunksGrowWithTheMapAndTheirEntriesAreNotInterpreted) {
+  const struct {
+    uint64_t chunks;
+    uint64_t header_chunks;
+  } cases[] = {{65536, 1}, {65537, 2}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.chunks);
+    platform::MemoryFileSystem fs;
+    StoreBuilder store(C, c.chunks, kId);
+    store.SetMapEntry(1, 3, store_builder::kData);  // a map chunk when H = 2
+    store.SetMapEntry(2, 4, store_builder::kData);
+    librecorder_test::PutStore(fs, "/s/store", store);
+    librecorder::File file(0, fs);
+    const auto result = file.Init("/s/store", 0, C, kId);
+    ASSERT_EQ(result.code, 0);
+    EXPECT_EQ(file.GetNumHeaderChunks(), c.header_chunks);
+    EXPECT_EQ(file.GetUsableCount(), c.chunks - c.header_chunks);
+    EXPECT_EQ(result.track_ids, c.header_chunks == 1 ? (std::vector<uint32_t>{3, 4}) : std::vector<uint32_t>{4});
+    EXPECT_EQ(file.GetStats().header_chunks, c.header_chunks);
+    EXPECT_EQ(file.GetStats().free_chunks, c.chunks - c.header_chunks - result.track_ids.size());
+    EXPECT_EQ(file.GetBytesRead(), 4u * c.chunks + (4096 - 4u * c.chunks % 4096) % 4096);
+  }
+}
+
+TEST(FileIo, ReadAndWriteCodesAndCounters) {
+  platform::MemoryFileSystem fs;
+  librecorder_test::PutStore(fs, "/s/store", StoreBuilder(C, 4, kId));
+  librecorder::File file(0, fs);
+  alignas(4096) static uint8_t page[2 * 4096];
+  EXPECT_EQ(file.Read(4096, page, 4096), librecorder::kIoTransfer);  // not open
+  ASSERT_EQ(file.Init("/s/store", 0, C, kId).code, 0);
+  const uint64_t read = file.GetBytesRead();
+  EXPECT_EQ(file.Read(4096 + C, page, 4096), 0);
+  EXPECT_EQ(file.Read(4096 + C + 1, page, 4096), librecorder::kIoTransfer);
+  EXPECT_EQ(file.Read(4096, page + 1, 4096), librecorder::kIoTransfer);
+  EXPECT_EQ(file.Read(uint64_t{1} << 63, page, 4096), librecorder::kIoPosition);
+  EXPECT_EQ(file.Read(4096 + 4 * C, page, 4096), librecorder::kIoTransfer);  // past the end
+  EXPECT_EQ(file.GetBytesRead(), read + 4096);
+  EXPECT_EQ(file.Write(4096 + 2 * C, page, 2 * 4096), 0);
+  EXPECT_EQ(file.Write(4096 + 2 * C, page, 100), librecorder::kIoTransfer);
+  EXPECT_EQ(file.GetBytesWritten(), 2u * 4096);
+}
+
 TEST(FileLock, SecondFileInTheSameProcessGetsOne) {
   test_support::TempDir dir;
   StoreBuilder(C, 4, kId).WriteTo(dir / "store");

@@ -43,10 +43,6 @@ TEST(Format, ChunkSizesAndHeaderChunks) {
   EXPECT_TRUE(IsValidChunkSize(262144));
   EXPECT_TRUE(IsValidChunkSize((uint64_t{1} << 31) - 262144));
   EXPECT_FALSE(IsValidChunkSize(uint64_t{1} << 31));
-  // With C = 262144 a map of 65536 entries is exactly one chunk; one more needs two.
-  EXPECT_EQ(RoundUp(4 * 65536, 262144) / 262144, 1u);
-  EXPECT_EQ(RoundUp(4 * 65537, 262144) / 262144, 2u);
-  EXPECT_EQ(RoundUp(5, 0), 5u);
 }
 
 }  // namespace
