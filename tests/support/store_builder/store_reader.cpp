@@ -47,4 +47,15 @@ SlotValue StoreReader::Slot(uint64_t chunk, uint64_t page, unsigned slot) const 
   return {slot, U(at, 8), U(at + 8, 8), U(at + 16, 8)};
 }
 
+RecordValue StoreReader::Record(uint64_t chunk, uint64_t index) const {
+  const uint64_t at = kPage + chunk * chunk_size() + kRecordSize * index;
+  return {static_cast<uint32_t>(U(at, 4)), static_cast<uint32_t>(U(at + 4, 4)), U(at + 8, 8), U(at + 16, 8)};
+}
+
+std::vector<uint8_t> StoreReader::ChunkBytes(uint64_t chunk, uint64_t offset, uint64_t length) const {
+  const uint64_t at = kPage + chunk * chunk_size() + offset;
+  if (at > bytes_.size() || length > bytes_.size() - at) throw std::out_of_range("read past the file");
+  return {bytes_.begin() + static_cast<long>(at), bytes_.begin() + static_cast<long>(at + length)};
+}
+
 }  // namespace store_builder

@@ -9,6 +9,14 @@
 
 namespace store_builder {
 
+struct RecordValue {
+  uint32_t offset = 0;
+  uint32_t size = 0;
+  uint64_t time = 0;
+  uint64_t flags = 0;
+  friend bool operator==(const RecordValue&, const RecordValue&) = default;
+};
+
 struct MapValue {
   uint32_t track = 0;
   uint8_t kind = 0;
@@ -31,6 +39,9 @@ class StoreReader {
   uint64_t PageOffset(uint64_t chunk, uint64_t page) const { return kPage + chunk * chunk_size() + page * kPage; }
   uint32_t PageTrack(uint64_t chunk, uint64_t page) const;
   SlotValue Slot(uint64_t chunk, uint64_t page, unsigned slot) const;
+  // Frame record i of a data chunk, and bytes at a chunk-relative offset.
+  RecordValue Record(uint64_t chunk, uint64_t index) const;
+  std::vector<uint8_t> ChunkBytes(uint64_t chunk, uint64_t offset, uint64_t length) const;
 
  private:
   std::vector<uint8_t> bytes_;
