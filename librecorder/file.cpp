@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <limits>
 #include <mutex>
+#include <new>
 
 #include "librecorder/result_codes.h"
 #include "utility/memory.h"
@@ -75,10 +76,16 @@ InitResult File::Init(const std::filesystem::path& path, uint64_t chunk_count, u
   }
   if (code != 0) return {code, {}};
   if ((code = LoadMap(path, area)) != 0) return {code, {}};
-  std::set<uint32_t> tracks;
-  if ((code = ScanMap(tracks)) != 0) return {code, {}};
-  std::reverse(free_chunks_.begin(), free_chunks_.end());
-  return {0, std::vector<uint32_t>(tracks.begin(), tracks.end())};
+  try {
+    std::set<uint32_t> tracks;
+    if ((code = ScanMap(tracks)) != 0) return {code, {}};
+    std::reverse(free_chunks_.begin(), free_chunks_.end());
+    return {0, std::vector<uint32_t>(tracks.begin(), tracks.end())};
+  } catch (const std::bad_alloc&) {
+    // The free list and the track set grow with the map; a store too large for memory is a
+    // result, not an exception.
+    return {kInitMapAlloc, {}};
+  }
 }
 
 int File::Lock(const std::filesystem::path& path) {
