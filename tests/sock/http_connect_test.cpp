@@ -264,10 +264,12 @@ TEST(HttpConnect, UnsafeDestinationOrUserIsRefusedBeforeAnyByte) {
 }
 
 TEST(HttpConnect, CancelAtEveryStepSuppressesTheCompletion) {
-  // Cancel once the proxy has seen this many bytes: nothing, the first request, the second.
-  const std::string first = Request("127.0.0.1:80", 0);
-  for (int step = 0; step < 3; ++step) {
-    fake_proxy::ScriptedPeer proxy({fake_proxy::HttpDigestTunnel("r", "n", "body")});
+  // The proxy stops at a gate at step `gate` of its script (-1: cancel at once), the test
+  // cancels there, then lets the handshake run to its successful end.
+  for (int gate : {-1, 0, 1, 2, 3}) {
+    Script script = fake_proxy::HttpDigestTunnel("r", "n", "body");
+    if (gate >= 0) script.insert(script.begin() + gate, Step::Gate());
+    fake_proxy::ScriptedPeer proxy({script});
     Harness h;
     auto socket = h.MakeSocket();
     boost::weak_ptr<sock::TcpSocket> alive = socket;
@@ -276,17 +278,16 @@ TEST(HttpConnect, CancelAtEveryStepSuppressesTheCompletion) {
         sock::ProxyParams(1, "127.0.0.1", proxy.port(), false, "u", "p"), "127.0.0.1", 80,
         h.Record(outcome));
     socket.reset();
-    const size_t seen = step == 0 ? 0 : step == 1 ? first.size() : first.size() + 100;
-    if (step > 0) {
-      ASSERT_TRUE(h.RunUntil([&] {
-        const auto r = proxy.Received();
-        return !r.empty() && r[0].size() >= seen;
-      }));
+    if (gate >= 0) {
+      ASSERT_TRUE(h.RunUntil([&] { return proxy.GatesReached() == 1; }));
     }
     sock::CancelConnect(handle);
+    proxy.Release();
     EXPECT_TRUE(h.Drain());
     EXPECT_TRUE(alive.expired());
-    EXPECT_EQ(outcome.calls, 0) << "step " << step;
+    EXPECT_EQ(outcome.calls, 0) << "gate " << gate;
+    EXPECT_TRUE(proxy.WaitForConnections(1));
+    EXPECT_TRUE(proxy.AllScriptsCompleted()) << "gate " << gate;
   }
 }
 

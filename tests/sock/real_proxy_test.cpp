@@ -16,7 +16,7 @@ using sock_test::Outcome;
 
 const boost::system::error_code kEproto(EPROTO, boost::system::generic_category());
 const char* kUser = "camera-admin";
-const char* kPassword = "s3cret:pass";
+const char* kPassword = "s3cret-pass";  // digest_file_auth splits its lines at colons
 
 Outcome ConnectThrough(Harness& h, const sock::ProxyParams& proxy, uint16_t echo_port,
                        boost::shared_ptr<sock_test::SeamSocket>& socket) {
@@ -38,7 +38,7 @@ TEST(RealProxy, SquidWithDigestAuthentication) {
     const Outcome ok =
         ConnectThrough(h, sock::ProxyParams(1, host, squid.port(), false, kUser, kPassword),
                        echo.port(), socket);
-    ASSERT_FALSE(ok.error) << ok.error.message();
+    ASSERT_FALSE(ok.error) << ok.error.message() << "\n" << squid.Logs();
     EXPECT_EQ(h.RoundTrip(socket->GetSocket(), "through squid"), "through squid");
   }
   const Outcome wrong = ConnectThrough(

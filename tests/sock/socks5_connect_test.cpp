@@ -254,11 +254,12 @@ TEST(Socks5Connect, BoundAddressText) {
 }
 
 TEST(Socks5Connect, CancelAtEveryStepSuppressesTheCompletion) {
-  const std::string request = Bytes({5, 1, 0, 1, 127, 0, 0, 1, 0, 80});
-  // Cancel once the proxy has seen: nothing, the greeting, the sub-negotiation, the request.
-  const size_t marks[] = {0, 4, 4 + Auth("u", "p").size(), 4 + Auth("u", "p").size() + 10};
-  for (size_t seen : marks) {
-    fake_proxy::ScriptedPeer proxy({fake_proxy::Socks5Tunnel("u", "p", request.size())});
+  // The proxy stops at a gate before step `gate` of its script (-1: cancel at once): before
+  // the method reply, the sub-negotiation, its reply, the request and the reply.
+  for (int gate : {-1, 0, 1, 2, 3, 4, 5}) {
+    Script script = fake_proxy::Socks5Tunnel("u", "p", 10);
+    if (gate >= 0) script.insert(script.begin() + gate, Step::Gate());
+    fake_proxy::ScriptedPeer proxy({script});
     Harness h;
     auto socket = h.MakeSocket();
     boost::weak_ptr<sock::TcpSocket> alive = socket;
@@ -266,16 +267,16 @@ TEST(Socks5Connect, CancelAtEveryStepSuppressesTheCompletion) {
     const auto handle = socket->Connect(sock::ProxyParams(2, "127.0.0.1", proxy.port(), false, "u", "p"),
                                         "127.0.0.1", 80, h.Record(outcome));
     socket.reset();
-    if (seen > 0) {
-      ASSERT_TRUE(h.RunUntil([&] {
-        const auto r = proxy.Received();
-        return !r.empty() && r[0].size() >= seen;
-      }));
+    if (gate >= 0) {
+      ASSERT_TRUE(h.RunUntil([&] { return proxy.GatesReached() == 1; }));
     }
     sock::CancelConnect(handle);
+    proxy.Release();
     EXPECT_TRUE(h.Drain());
     EXPECT_TRUE(alive.expired());
-    EXPECT_EQ(outcome.calls, 0) << "after " << seen << " bytes";
+    EXPECT_EQ(outcome.calls, 0) << "gate " << gate;
+    EXPECT_TRUE(proxy.WaitForConnections(1));
+    EXPECT_TRUE(proxy.AllScriptsCompleted()) << "gate " << gate;
   }
 }
 

@@ -187,11 +187,13 @@ TEST(TcpSocketConnect, CompletionMayLockTheBlockAgain) {
   Harness h;
   auto socket = h.MakeSocket();
   int calls = 0;
+  boost::shared_ptr<sock::ConnectionBlock> kept;
   const auto handle = socket->Connect(
       sock::ProxyParams(), "127.0.0.1", echo.port(),
       [&](const boost::system::error_code&, const boost::shared_ptr<sock::ConnectionBlock>& block) {
         std::lock_guard<utility::RecursiveMutex> lock(block->mutex_);
         block->connected_ = true;  // reused as the caller's own one-shot guard
+        kept = block;
         ++calls;
       });
   ASSERT_TRUE(h.RunUntil([&] { return calls > 0; }));

@@ -25,6 +25,7 @@ Step Step::Send(std::string bytes, bool one_byte_segments) {
 Step Step::Echo() { return {kEcho, 0, {}, false}; }
 Step Step::Close() { return {kClose, 0, {}, false}; }
 Step Step::Hold() { return {kHold, 0, {}, false}; }
+Step Step::Gate() { return {kGate, 0, {}, false}; }
 
 std::string Bytes(std::initializer_list<int> values) {
   std::string out;
@@ -49,6 +50,11 @@ ScriptedPeer::ScriptedPeer(std::vector<Script> scripts) : scripts_(std::move(scr
 }
 
 ScriptedPeer::~ScriptedPeer() {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    stopping_ = true;
+  }
+  changed_.notify_all();
   const char stop = 1;
   [[maybe_unused]] const auto ignored = ::write(wake_[1], &stop, 1);
   thread_.join();
@@ -160,6 +166,17 @@ bool ScriptedPeer::Play(int fd, const Script& script, size_t index) {
         while (ReadSome(fd, ignored, index)) ignored.clear();
         break;
       }
+      case Step::kGate: {
+        std::unique_lock<std::mutex> lock(mutex_);
+        const size_t gate = ++gates_reached_;
+        changed_.notify_all();
+        if (!changed_.wait_for(lock, std::chrono::milliseconds(kIoTimeoutMs),
+                               [&] { return stopping_ || gates_released_ >= gate; }) ||
+            stopping_) {
+          return false;
+        }
+        break;
+      }
       case Step::kClose:
         return true;
     }
@@ -176,6 +193,19 @@ bool ScriptedPeer::WaitForReceived(size_t count, std::chrono::milliseconds timeo
   std::unique_lock<std::mutex> lock(mutex_);
   return changed_.wait_for(lock, timeout,
                            [&] { return !received_.empty() && received_.back().size() >= count; });
+}
+
+size_t ScriptedPeer::GatesReached() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return gates_reached_;
+}
+
+void ScriptedPeer::Release() {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    ++gates_released_;
+  }
+  changed_.notify_all();
 }
 
 size_t ScriptedPeer::Accepted() const {

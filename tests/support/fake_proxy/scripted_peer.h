@@ -15,7 +15,7 @@
 namespace fake_proxy {
 
 struct Step {
-  enum Kind { kExpect, kExpectHeader, kSend, kEcho, kClose, kHold };
+  enum Kind { kExpect, kExpectHeader, kSend, kEcho, kClose, kHold, kGate };
   Kind kind;
   size_t count = 0;    // kExpect: bytes to read
   std::string bytes;   // kSend: bytes to write
@@ -27,6 +27,7 @@ struct Step {
   static Step Echo();   // echoes every byte until the client closes
   static Step Close();  // closes the connection now
   static Step Hold();   // keeps the connection open, silent, until the client closes
+  static Step Gate();   // waits until the test calls ScriptedPeer::Release
 };
 using Script = std::vector<Step>;
 
@@ -49,6 +50,10 @@ class ScriptedPeer {
   // Waits until the current connection has received at least `count` bytes.
   bool WaitForReceived(size_t count, std::chrono::milliseconds timeout = std::chrono::seconds(10));
 
+  // Gates reached so far by all connections; Release lets the oldest waiting one pass.
+  size_t GatesReached() const;
+  void Release();
+
   size_t Accepted() const;
   // What each connection received so far, in order of acceptance.
   std::vector<std::string> Received() const;
@@ -70,6 +75,9 @@ class ScriptedPeer {
   std::vector<std::string> received_;
   size_t finished_ = 0;
   bool all_completed_ = true;
+  size_t gates_reached_ = 0;
+  size_t gates_released_ = 0;
+  bool stopping_ = false;
   std::thread thread_;
 };
 

@@ -66,6 +66,10 @@ bool Squid::StartOn(uint16_t port) {
   return ready;
 }
 
+std::string Squid::Logs() const {
+  return ReadFile(dir_.path() / "cache.log") + ReadFile(dir_.path() / "access.log");
+}
+
 bool Squid::Start(std::string* why) {
   for (int attempt = 0; attempt < 5; ++attempt) {
     const uint16_t port = PickFreePort();

@@ -19,6 +19,8 @@ class Squid {
   // Starts squid and waits until it accepts connections; false with `why` filled on failure.
   bool Start(std::string* why);
   uint16_t port() const { return port_; }
+  // squid's own log and access log, for failure messages.
+  std::string Logs() const;
 
  private:
   bool StartOn(uint16_t port);
