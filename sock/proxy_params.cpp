@@ -47,7 +47,10 @@ std::string ProxyParams::ToString() const {
   }
   if (!username_.empty() && !password_.empty()) text += username_ + ":" + password_ + "@";
   text += hostname_;
-  if (port_ != 0) text += ":" + std::to_string(port_);
+  if (port_ != 0) {
+    text += ':';
+    text += std::to_string(port_);
+  }
   return text;
 }
 

@@ -13,7 +13,7 @@ constexpr uint8_t kMethodPassword = 2;
 void PutField(std::vector<uint8_t>& out, const std::optional<std::string>& field) {
   const std::string text = field.value_or(std::string());
   out.push_back(static_cast<uint8_t>(text.size()));
-  out.insert(out.end(), text.begin(), text.end());
+  for (const char c : text) out.push_back(static_cast<uint8_t>(c));
 }
 
 std::string AddressText(int family, const uint8_t* bytes) {
@@ -26,8 +26,9 @@ std::string AddressText(int family, const uint8_t* bytes) {
 
 DESTADDRESS Socks5NameAddress(const std::string& name, uint16_t port) {
   DESTADDRESS destination{3, {}, port};
+  destination.address.reserve(name.size() + 1);
   destination.address.push_back(static_cast<uint8_t>(name.size()));
-  destination.address.insert(destination.address.end(), name.begin(), name.end());
+  for (const char c : name) destination.address.push_back(static_cast<uint8_t>(c));
   return destination;
 }
 
@@ -44,8 +45,12 @@ std::vector<uint8_t> Socks5AuthRequest(const SOCKSPARAMS& params) {
 }
 
 std::vector<uint8_t> Socks5Request(ROUTINGTYPE command, const DESTADDRESS& destination) {
-  std::vector<uint8_t> out{kVersion, command, 0, destination.addresstype};
-  out.insert(out.end(), destination.address.begin(), destination.address.end());
+  std::vector<uint8_t> out;
+  out.reserve(6 + destination.address.size());
+  for (const uint8_t b : {kVersion, static_cast<uint8_t>(command), uint8_t{0}, destination.addresstype}) {
+    out.push_back(b);
+  }
+  for (const uint8_t b : destination.address) out.push_back(b);
   out.push_back(static_cast<uint8_t>(destination.port >> 8));
   out.push_back(static_cast<uint8_t>(destination.port & 0xff));
   return out;
