@@ -93,12 +93,15 @@ class RatioReporter : public benchmark::ConsoleReporter {
   void ReportRuns(const std::vector<Run>& runs) override {
     ConsoleReporter::ReportRuns(runs);
     for (const Run& run : runs) {
-      if (!run.error_occurred) times_[run.benchmark_name()] = run.GetAdjustedRealTime();
+      const bool single = run.run_type == Run::RT_Iteration && run.repetitions <= 1;
+      if (!run.error_occurred && (single || run.aggregate_name == "mean")) {
+        times_[run.run_name.function_name] = run.GetAdjustedRealTime();
+      }
     }
   }
   void Finalize() override {
     ConsoleReporter::Finalize();
-    const auto base = times_.find("BM_PlainAsioConnect/real_time");
+    const auto base = times_.find("BM_PlainAsioConnect");
     if (base == times_.end() || base->second <= 0) return;
     for (const auto& [name, time] : times_) {
       std::printf("%-40s %8.2fx the plain Asio connect\n", name.c_str(), time / base->second);
