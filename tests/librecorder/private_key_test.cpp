@@ -161,6 +161,14 @@ TEST_F(PrivateKeyTest, SaveAndLoad) {
   EXPECT_EQ(loaded.ToPem(), key.ToPem());
   EXPECT_EQ(SignText(loaded, "payload"), SignText(key, "payload"));
 
+  // An empty pass phrase is a pass phrase like any other; OpenSSL never prompts for one.
+  const fs::path bare = dir_ / "bare.pem";
+  ASSERT_EQ(key.Save(bare, ""), 0);
+  EXPECT_EQ(loaded.Load(bare, "x"), 2);
+  EXPECT_EQ(loaded.Load(bare, ""), 0);
+  EXPECT_EQ(loaded.ToPem(), key.ToPem());
+  fs::remove(bare);
+
   // Saving again replaces the file.
   PrivateKey second;
   ASSERT_EQ(second.Generate(), 0);

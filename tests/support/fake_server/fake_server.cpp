@@ -49,7 +49,8 @@ struct FakeServer::Impl {
   asio::io_context io;
   asio::executor_work_guard<asio::io_context::executor_type> work{io.get_executor()};
   tcp::acceptor acceptor{io};
-  std::vector<std::shared_ptr<Conn>> conns;  // server thread only
+  // Server thread only; a connection lives while an operation of its own is pending.
+  std::vector<std::weak_ptr<Conn>> conns;
   std::thread thread;
   bool record = true;
   uint16_t port = 0;
@@ -305,8 +306,9 @@ struct FakeServer::Impl {
   }
 
   void Deliver(size_t index, Bytes bytes, Split split, CloseMode then) {
-    if (index >= conns.size()) return Finished();
-    conns[index]->Enqueue(std::move(bytes), split, then);
+    std::shared_ptr<Conn> conn = index < conns.size() ? conns[index].lock() : nullptr;
+    if (!conn) return Finished();
+    conn->Enqueue(std::move(bytes), split, then);
   }
 
   void Finished() {

@@ -39,7 +39,7 @@ enum class CloseMode {
 // How one piece of output is cut into socket writes (TCP_NODELAY is set).
 enum class Split {
   kWhole,       // one write: the whole piece in one segment
-  kEveryByte,   // one write per byte
+  kEveryByte,   // one write per byte (meant for small pieces)
 };
 
 struct UpgradeReply {
@@ -80,8 +80,8 @@ struct Answer {
   Split split = Split::kWhole;
   CloseMode then = CloseMode::kNone;
 };
-// Runs on the server's thread for each received frame with the rule's message number.
-// `connection` is the index of the connection the frame came on.
+// Runs on the server's thread for each received frame with the rule's message number;
+// it may push (Send) but must not wait. `connection`: the index of the frame's connection.
 using Handler = std::function<Answer(const Frame& request, size_t connection)>;
 
 // Everything that happened on one accepted connection.
