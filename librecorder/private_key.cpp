@@ -8,11 +8,16 @@
 #include <openssl/rand.h>
 #include <openssl/rsa.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <system_error>
 #include <vector>
 
@@ -39,6 +44,11 @@ using Owned = std::unique_ptr<T, Free>;
 int Fail(int code) {
   ERR_clear_error();
   return code;
+}
+
+std::nullopt_t NoSignature() {
+  ERR_clear_error();
+  return std::nullopt;
 }
 
 // Hands OpenSSL the caller's pass phrase, so that it never prompts on a terminal.
@@ -124,8 +134,9 @@ int PrivateKey::FromPem(const std::string& pem, const std::string& passphrase) {
   if (pem.size() > static_cast<size_t>(INT_MAX)) return 2;
   Owned<BIO> bio(BIO_new_mem_buf(pem.data(), static_cast<int>(pem.size())));
   if (!bio) return Fail(2);
-  std::string phrase = passphrase;  // the callback takes a non-const pointer
-  Owned<EVP_PKEY> key(PEM_read_bio_PrivateKey(bio.get(), nullptr, PassphraseCallback, &phrase));
+  // The callback only reads the pass phrase.
+  Owned<EVP_PKEY> key(
+      PEM_read_bio_PrivateKey(bio.get(), nullptr, PassphraseCallback, const_cast<std::string*>(&passphrase)));
   if (!key || !EVP_PKEY_is_a(key.get(), "RSA")) return Fail(2);
   key_ = key.release();
   return 0;
@@ -135,7 +146,7 @@ std::string PrivateKey::ToPem() const {
   if (!key_) return {};
   Owned<BIO> bio(BIO_new(BIO_s_mem()));
   if (!bio || PEM_write_bio_PrivateKey(bio.get(), key_, nullptr, nullptr, 0, nullptr, nullptr) != 1) {
-    Fail(0);
+    ERR_clear_error();
     return {};
   }
   return BioText(bio.get());
@@ -144,42 +155,43 @@ std::string PrivateKey::ToPem() const {
 int PrivateKey::Save(const fs::path& path, const std::string& passphrase) const {
   if (!key_) return 1;
   Owned<BIO> bio(BIO_new(BIO_s_mem()));
-  std::string phrase = passphrase;
   if (!bio || PEM_write_bio_PKCS8PrivateKey(bio.get(), key_, EVP_aes_256_cbc(), nullptr, 0, PassphraseCallback,
-                                            &phrase) != 1) {
+                                            const_cast<std::string*>(&passphrase)) != 1) {
     return Fail(4);
   }
   const std::string text = BioText(bio.get());
   if (text.empty()) return 4;
 
   // Written beside the target and renamed over it, so that a failed save never destroys
-  // the key saved before; readable by the owner alone.
-  unsigned char salt[8];
-  if (RAND_bytes(salt, sizeof salt) != 1) return Fail(3);
-  char suffix[2 * sizeof salt + 1];
-  for (size_t i = 0; i < sizeof salt; ++i) std::snprintf(suffix + 2 * i, 3, "%02x", salt[i]);
-  fs::path temporary = path;
-  temporary += ".tmp-";
-  temporary += suffix;
-
-  std::error_code ec;
-  {
-    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-    if (!out) return 3;
-    fs::permissions(temporary, fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::replace, ec);
-    if (!ec) {
-      out.write(text.data(), static_cast<std::streamsize>(text.size()));
-      out.flush();
-    }
-    if (ec || !out) {
-      out.close();
-      fs::remove(temporary, ec);
-      return 4;
-    }
+  // the key saved before; readable by the owner alone from its creation on.
+  const std::string target = path.string();
+  std::string temporary;
+  int fd = -1;
+  for (int attempt = 0; attempt < 8 && fd < 0; ++attempt) {
+    unsigned char salt[8];
+    if (RAND_bytes(salt, sizeof salt) != 1) return Fail(3);
+    char suffix[2 * sizeof salt + 1];
+    for (size_t i = 0; i < sizeof salt; ++i) std::snprintf(suffix + 2 * i, 3, "%02x", salt[i]);
+    temporary = target + ".tmp-" + suffix;
+    fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0 && errno != EEXIST) return 3;
   }
-  fs::rename(temporary, path, ec);
-  if (ec) {
-    fs::remove(temporary, ec);
+  if (fd < 0) return 3;
+  bool written = true;
+  for (size_t at = 0; written && at < text.size();) {
+    const ssize_t n = ::write(fd, text.data() + at, text.size() - at);
+    if (n > 0) at += static_cast<size_t>(n);
+    else written = n < 0 && errno == EINTR;
+  }
+  // The key reaches the disk before the rename makes it the file.
+  written = written && ::fsync(fd) == 0;
+  written = ::close(fd) == 0 && written;
+  if (!written) {
+    ::unlink(temporary.c_str());
+    return 4;
+  }
+  if (std::rename(temporary.c_str(), target.c_str()) != 0) {
+    ::unlink(temporary.c_str());
     return 3;
   }
   return 0;
@@ -191,18 +203,15 @@ std::optional<PrivateKey::Signature> PrivateKey::Sign(const void* data, uint64_t
   Owned<EVP_MD_CTX> context(EVP_MD_CTX_new());
   if (!context || EVP_DigestSignInit(context.get(), nullptr, EVP_sha256(), nullptr, key_) != 1 ||
       EVP_DigestSignUpdate(context.get(), data, static_cast<size_t>(length)) != 1) {
-    Fail(0);
-    return std::nullopt;
+    return NoSignature();
   }
   size_t size = 0;
   if (EVP_DigestSignFinal(context.get(), nullptr, &size) != 1 || size != kSignatureSize) {
-    Fail(0);
-    return std::nullopt;
+    return NoSignature();
   }
   std::vector<uint8_t> buffer(size);
   if (EVP_DigestSignFinal(context.get(), buffer.data(), &size) != 1 || size != kSignatureSize) {
-    Fail(0);
-    return std::nullopt;
+    return NoSignature();
   }
   Signature signature;
   std::memcpy(signature.data(), buffer.data(), kSignatureSize);
