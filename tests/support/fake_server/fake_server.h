@@ -7,10 +7,12 @@
 // by the scripted rules (a frame without a rule is read and never answered). Tests push
 // events, close connections, and wait with bounded waits for what the client did.
 //
-// An upgrade request or frame is recorded only after its answer has been scheduled, so a
-// test that saw it can go on to WaitUntilSent. Every member function is thread-safe. Waits block the calling thread; a test whose
+// Every member function is thread-safe. Waits block the calling thread; a test whose
 // client runs on an I/O context polled by the test thread sets a pump (see SetPump), which
-// every wait calls between looks at the server's state.
+// every wait calls between looks at the server's state. An upgrade request or frame is
+// recorded only after its answer has been scheduled, so a test that saw it can go on to
+// WaitUntilSent. Output to one connection goes out in the order it was scheduled, except
+// that a delayed piece waits its delay first.
 
 #include "support/fake_server/frame.h"
 
@@ -75,7 +77,7 @@ struct ReplyOptions {
 
 // What a handler sends for one received frame: all frames in one write (split permitting).
 struct Answer {
-  std::vector<Frame> frames;
+  std::vector<Frame> frames{};
   std::chrono::milliseconds delay{0};
   Split split = Split::kWhole;
   CloseMode then = CloseMode::kNone;
