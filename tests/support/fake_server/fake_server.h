@@ -13,6 +13,15 @@
 // recorded only after its answer has been scheduled, so a test that saw it can go on to
 // WaitUntilSent. Output to one connection goes out in the order it was scheduled, except
 // that a delayed piece waits its delay first.
+//
+//   FakeServer server;
+//   server.SetPump([&] { io.poll(); io.restart(); });      // the client's I/O context
+//   server.Reply(kKeepAlive, Bytes{});                      // answer every KeepAlive
+//   client->Connect(proxy, "127.0.0.1", server.port(), true, on_connect);
+//   ASSERT_TRUE(server.Await([&] { return connected; }));
+//   std::optional<Frame> request = server.WaitForFrame(kKeepAlive);
+//   server.Send(Frame{kServerLog, 0, body});                // an event
+//   server.Close(CloseMode::kReset);
 
 #include "support/fake_server/frame.h"
 
