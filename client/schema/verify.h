@@ -10,6 +10,16 @@
 
 namespace quarvex::schema {
 
+namespace detail {
+
+// flatbuffers 2.0.8 checks the 4-byte length of a vector for alignment but not the elements
+// behind it, so a vector of 8-byte scalars or of 16-byte structs with 8-byte members can sit
+// 4 bytes off and be read misaligned. This walks the verified tree (through the type tables
+// that flatc writes with --reflect-types) and checks every vector's elements.
+bool VectorElementsAligned(const uint8_t* body, const flatbuffers::TypeTable* root_type);
+
+}  // namespace detail
+
 // Every body holds at least the root offset, a vtable and its table: 4 + 4 + 4 bytes.
 inline constexpr size_t kMinBodySize = 12;
 
@@ -29,14 +39,15 @@ inline flatbuffers::Verifier::Options VerifierOptions() {
 }
 
 // True when `body` is one finished flatbuffer (no file identifier, no size prefix) whose
-// root is a well-formed `Table`: every offset, string, vector and nested table in bounds
-// and aligned (relative to the body's start), depth and table count within the options,
-// required fields present.
+// root is a well-formed `Table`: every offset, string, vector, vector element and nested
+// table in bounds and aligned (relative to the body's start), depth and table count within
+// the options, required fields present.
 template <typename Table>
 bool VerifyBody(std::span<const uint8_t> body) {
   if (body.size() < kMinBodySize || body.size() > kMaxBodySize) return false;
   flatbuffers::Verifier verifier(body.data(), body.size(), VerifierOptions());
-  return verifier.VerifyBuffer<Table>(nullptr);
+  if (!verifier.VerifyBuffer<Table>(nullptr)) return false;
+  return detail::VectorElementsAligned(body.data(), Table::MiniReflectTypeTable());
 }
 
 // The root table of a body that verified as `Table`, or nullptr. The accessors then read in

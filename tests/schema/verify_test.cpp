@@ -8,6 +8,8 @@
 #include "client/schema/body_builder.h"
 #include "client/schema/common_generated.h"
 #include "client/schema/files_generated.h"
+#include "client/schema/tracks_generated.h"
+#include "client/schema/users_generated.h"
 
 namespace {
 
@@ -124,6 +126,38 @@ TEST(VerifyBody, StringsNeedTheirLengthAndTerminatorInside) {
   Bytes too_long = good;
   PutU32(too_long, 16 + 8, 1000);
   EXPECT_FALSE(VerifyBody<quarvex::ErrorResponse>(too_long));
+}
+
+// A vector at table offset 4 (absolute 20) whose elements start at `elements_at`, 4 or 8
+// bytes past an 8-aligned length word: 8-byte elements are aligned only in the second case.
+Bytes VectorField(uint16_t slot, size_t elements_at_padding, const Bytes& element) {
+  std::vector<uint16_t> offsets(slot, 0);
+  offsets.push_back(4);
+  Bytes data = {uint8_t(4 + elements_at_padding), 0, 0, 0};
+  data.resize(data.size() + elements_at_padding, 0);
+  data.insert(data.end(), {1, 0, 0, 0});
+  data.insert(data.end(), element.begin(), element.end());
+  return OneTable(offsets, data);
+}
+
+TEST(VerifyBody, VectorElementsMustBeAligned) {
+  const Bytes id = {0x39, 0x30, 0, 0, 0, 0, 0, 0};  // 12345
+  // User.telegramids, [long], voffset 10 (slot 3).
+  const Bytes aligned = VectorField(3, 4, id);
+  const auto* user = ReadBody<quarvex::User>(aligned);
+  ASSERT_NE(user, nullptr);
+  EXPECT_EQ(user->telegramids()->Get(0), 12345);
+
+  const Bytes off = VectorField(3, 0, id);
+  flatbuffers::Verifier plain(off.data(), off.size());
+  EXPECT_TRUE(plain.VerifyBuffer<quarvex::User>(nullptr)) << "flatbuffers alone accepts it";
+  EXPECT_FALSE(VerifyBody<quarvex::User>(off));
+
+  // TrackSetData.indices, [Index] of 16 bytes aligned to 8, voffset 8 (slot 2).
+  Bytes index(16, 0);
+  index[0] = 7;
+  EXPECT_TRUE(VerifyBody<quarvex::TrackSetData>(VectorField(2, 4, index)));
+  EXPECT_FALSE(VerifyBody<quarvex::TrackSetData>(VectorField(2, 0, index)));
 }
 
 TEST(VerifyBody, GetFilesResponseRequiresFiles) {
