@@ -33,7 +33,7 @@ void WriteConfig(const std::string& file, const std::string& folder) {
   out << "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
          " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
          "<busconfig>\n"
-         "  <type>system</type>\n"
+         "  <type>session</type>\n"
          "  <listen>unix:path=" << folder << "/bus</listen>\n"
          "  <auth>EXTERNAL</auth>\n"
          "  <policy context=\"default\">\n"
