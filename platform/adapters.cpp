@@ -201,7 +201,7 @@ ULONG GetAdaptersAddresses(ULONG family, ULONG /*flags*/, void* /*reserved*/,
   return ERROR_SUCCESS;
 }
 
-namespace testing {
+namespace test_seams {
 
 ScopedAdapterSource::ScopedAdapterSource(std::function<std::vector<InterfaceAddress>()> source) {
   std::lock_guard lock(source_mutex);
@@ -213,6 +213,6 @@ ScopedAdapterSource::~ScopedAdapterSource() {
   source_override = nullptr;
 }
 
-}  // namespace testing
+}  // namespace test_seams
 
 }  // namespace platform

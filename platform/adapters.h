@@ -85,7 +85,7 @@ struct InterfaceAddress {
 // The machine's addresses as getifaddrs and /proc/net/if_inet6 give them.
 std::vector<InterfaceAddress> ReadInterfaceAddresses();
 
-namespace testing {
+namespace test_seams {
 
 // While it lives, GetAdaptersAddresses is built from `source` instead of the machine.
 class ScopedAdapterSource {
@@ -96,6 +96,6 @@ class ScopedAdapterSource {
   ScopedAdapterSource& operator=(const ScopedAdapterSource&) = delete;
 };
 
-}  // namespace testing
+}  // namespace test_seams
 
 }  // namespace platform

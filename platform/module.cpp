@@ -134,7 +134,7 @@ BOOL FreeLibrary(HMODULE module) {
   return TRUE;
 }
 
-namespace testing {
+namespace test_seams {
 
 ScopedHiddenModule::ScopedHiddenModule(const char* module_name, const char* proc_name)
     : module_name_(module_name), proc_name_(proc_name) {
@@ -151,6 +151,6 @@ ScopedHiddenModule::~ScopedHiddenModule() {
   if (it != hidden.end()) hidden.erase(it);
 }
 
-}  // namespace testing
+}  // namespace test_seams
 
 }  // namespace platform

@@ -22,7 +22,7 @@ HMODULE GetModuleHandleW(const wchar_t* module_name);
 FARPROC GetProcAddress(HMODULE module, LPCSTR proc_name);
 BOOL FreeLibrary(HMODULE module);
 
-namespace testing {
+namespace test_seams {
 
 // While it lives, the module (or only its one export, when `proc_name` is given) is absent
 // for the whole process.
@@ -38,6 +38,6 @@ class ScopedHiddenModule {
   const char* proc_name_;
 };
 
-}  // namespace testing
+}  // namespace test_seams
 
 }  // namespace platform

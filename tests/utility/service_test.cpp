@@ -398,7 +398,7 @@ TEST_F(ServiceTest, SecondSubscribeIsRefusedAndKeepsTheFirst) {
 
 TEST_F(ServiceTest, WithoutNotificationFunctionsEverythingElseWorks) {
   for (const char* proc : {static_cast<const char*>(nullptr), "SubscribeServiceChangeNotifications"}) {
-    platform::testing::ScopedHiddenModule hidden("SecHost.dll", proc);
+    platform::test_seams::ScopedHiddenModule hidden("SecHost.dll", proc);
     auto service = Open();
     ASSERT_TRUE(service);
     Recorder recorder;
