@@ -5,6 +5,7 @@
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <poll.h>
+#include <pwd.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -94,11 +95,9 @@ TEST(MachineNames, ComputerAndUser) {
   std::string expected = host;
   expected = expected.substr(0, expected.find('.'));
   EXPECT_EQ(utility::GetComputerName(), expected);
-  std::string user = utility::GetUserName();
-  EXPECT_FALSE(user.empty());
-  if (geteuid() == 0) {
-    EXPECT_EQ(user, "root");
-  }
+  // A user without a passwd entry (some containers) has no name.
+  const passwd* entry = getpwuid(geteuid());
+  EXPECT_EQ(utility::GetUserName(), entry != nullptr ? entry->pw_name : "");
 }
 
 TEST(Environment, EveryEntryWholeAndInOrder) {
@@ -111,12 +110,19 @@ TEST(Environment, EveryEntryWholeAndInOrder) {
 }
 
 TEST(Folders, CommonAppDataFollowsXdg) {
+  const char* old = std::getenv("XDG_DATA_DIRS");
+  std::string saved = old != nullptr ? old : "";
   ASSERT_EQ(setenv("XDG_DATA_DIRS", "relative/ignored:/srv/share:/usr/share", 1), 0);
   EXPECT_EQ(utility::GetCommonAppDataPath(), fs::path("/srv/share"));
   ASSERT_EQ(unsetenv("XDG_DATA_DIRS"), 0);
   EXPECT_EQ(utility::GetCommonAppDataPath(), fs::path("/usr/local/share"));
   ASSERT_EQ(setenv("XDG_DATA_DIRS", ("/" + std::string(300, 'x')).c_str(), 1), 0);
   EXPECT_EQ(utility::GetCommonAppDataPath(), fs::path());  // longer than MAX_PATH
+  if (old != nullptr) {
+    setenv("XDG_DATA_DIRS", saved.c_str(), 1);
+  } else {
+    unsetenv("XDG_DATA_DIRS");
+  }
 }
 
 TEST(Folders, VolumeOfAPathIsItsMountPoint) {
