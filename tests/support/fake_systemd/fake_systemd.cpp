@@ -143,15 +143,16 @@ void FakeSystemd::Run() {
     while ((r = sd_bus_process(bus_, nullptr)) > 0) {
     }
     if (r < 0) break;
+    // Drained before the check: a task posted after it makes the descriptor readable again.
     uint64_t drained;
     (void)!read(wake_fd_, &drained, sizeof drained);
-    std::lock_guard lock(mutex_);
-    if (!tasks_.empty()) continue;
+    {
+      std::lock_guard lock(mutex_);
+      if (!tasks_.empty()) continue;
+    }
     pollfd fds[2] = {{sd_bus_get_fd(bus_), static_cast<short>(sd_bus_get_events(bus_)), 0},
                      {wake_fd_, POLLIN, 0}};
-    mutex_.unlock();
-    poll(fds, 2, 1000);
-    mutex_.lock();
+    poll(fds, 2, -1);
   }
 }
 
