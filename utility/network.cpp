@@ -112,8 +112,10 @@ AdapterAddressList GetIPAddresses(bool exclude_link_local) {
       auto address = boost::asio::ip::make_address(text, error);
       if (error || address.is_unspecified() || address.is_loopback()) continue;
       if (exclude_link_local && IsLinkLocal(address, text)) continue;
+      // A dotted mask means nothing for IPv6, even for prefixes of 32 bits or fewer.
+      std::string netmask = address.is_v4() ? GetSubnetMask(unicast->OnLinkPrefixLength) : "";
       list.addresses.push_back({adapter->AdapterName != nullptr ? adapter->AdapterName : "",
-                                address.to_string(), GetSubnetMask(unicast->OnLinkPrefixLength)});
+                                address.to_string(), netmask});
     }
   }
   return list;

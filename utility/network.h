@@ -13,7 +13,7 @@ namespace utility {
 struct AdapterAddress {
   std::string adaptername;
   std::string address;
-  std::string netmask;  // empty for IPv6 entries
+  std::string netmask;  // dotted IPv4 mask; empty for every IPv6 entry
 };
 
 struct AdapterAddressList {

@@ -135,6 +135,7 @@ std::vector<InterfaceAddress> Machine() {
           V6("lo", "::1", 128, IpSuffixOriginManual),
           V4("eth0", "192.168.10.5", 24, IpSuffixOriginDhcp),
           V6("eth0", "2001:db8::5", 64, IpSuffixOriginLinkLayerAddress),
+          V6("eth0", "2001:db9::1", 32, IpSuffixOriginManual),  // short prefix, still no mask
           V6("eth0", "2001:db8::dead:beef", 64, IpSuffixOriginRandom),  // privacy address
           V6("eth0", "fe80::1", 64, IpSuffixOriginLinkLayerAddress),
           V4("eth1", "169.254.10.20", 16, IpSuffixOriginManual),
@@ -152,6 +153,7 @@ TEST(AdapterList, FiltersByOriginFamilyAndScope) {
   for (const auto& a : all.addresses) got.emplace_back(a.adaptername, a.address, a.netmask);
   EXPECT_EQ(got, (decltype(got){{"eth0", "192.168.10.5", "255.255.255.0"},
                                 {"eth0", "2001:db8::5", ""},
+                                {"eth0", "2001:db9::1", ""},
                                 {"eth0", "fe80::1", ""},
                                 {"eth1", "169.254.10.20", "255.255.0.0"}}));
 
@@ -160,7 +162,8 @@ TEST(AdapterList, FiltersByOriginFamilyAndScope) {
   got.clear();
   for (const auto& a : global.addresses) got.emplace_back(a.adaptername, a.address, a.netmask);
   EXPECT_EQ(got, (decltype(got){{"eth0", "192.168.10.5", "255.255.255.0"},
-                                {"eth0", "2001:db8::5", ""}}));
+                                {"eth0", "2001:db8::5", ""},
+                                {"eth0", "2001:db9::1", ""}}));
 }
 
 TEST(AdapterList, OnlyLoopbackGivesAnEmptyList) {
