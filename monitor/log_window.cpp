@@ -6,6 +6,7 @@
 #include <QtGui/QTextCursor>
 
 #include "monitor/brand.h"
+#include "monitor/main_window.h"
 #include "ui_log_window.h"
 
 namespace monitor {
@@ -25,6 +26,7 @@ LogWindow::LogWindow(QWidget* parent, const LogRing& log)
   ui_->setupUi(this);
   setWindowIcon(QIcon(LogWindowIconPath(BRAND)));
   UpdateLog();
+  FollowLiveLog(GetMainWindow());
 }
 
 LogWindow::~LogWindow() = default;

@@ -1,0 +1,106 @@
+// The whole program, started as a process (offscreen).
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/ipc.h>
+#include <sys/sem.h>
+#include <sys/shm.h>
+
+#include <QtCore/QDir>
+#include <QtCore/QProcess>
+#include <QtCore/QProcessEnvironment>
+
+#include <filesystem>
+
+#include "qt_application.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Each case has its own TMPDIR (where the guard's key files live, so its own guard) and its
+// own configuration folder.
+class ProgramTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "program-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    top_ = pattern;
+    fs::create_directories(top_ / "tmp");
+    fs::create_directories(top_ / "runtime");
+    fs::permissions(top_ / "runtime", fs::perms::owner_all);
+    environment_ = QProcessEnvironment::systemEnvironment();
+    environment_.insert("TMPDIR", QString::fromStdString((top_ / "tmp").string()));
+    environment_.insert("XDG_CONFIG_HOME", QString::fromStdString((top_ / "config").string()));
+    environment_.insert("XDG_RUNTIME_DIR", QString::fromStdString((top_ / "runtime").string()));
+    environment_.insert("QT_QPA_PLATFORM", "offscreen");
+  }
+  void TearDown() override {
+    for (auto& process : processes_) {
+      if (process->state() != QProcess::NotRunning) {
+        process->kill();
+        process->waitForFinished(10000);
+      }
+    }
+    // What a killed instance left behind.
+    for (const auto& entry : fs::directory_iterator(top_ / "tmp")) {
+      const std::string name = entry.path().filename().string();
+      const key_t key = ::ftok(entry.path().c_str(), 'Q');
+      if (name.rfind("qipc_systemsem_", 0) == 0) {
+        const int id = ::semget(key, 0, 0);
+        if (id >= 0) ::semctl(id, 0, IPC_RMID);
+      } else if (name.rfind("qipc_sharedmemory_", 0) == 0) {
+        const int id = ::shmget(key, 0, 0);
+        if (id >= 0) ::shmctl(id, IPC_RMID, nullptr);
+      }
+    }
+    fs::remove_all(top_);
+  }
+
+  QProcess& Start() {
+    processes_.push_back(std::make_unique<QProcess>());
+    QProcess& process = *processes_.back();
+    process.setProcessEnvironment(environment_);
+    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process.start(QStringLiteral(QUARVEX_MONITOR_PROGRAM), QStringList());
+    EXPECT_TRUE(process.waitForStarted(10000));
+    return process;
+  }
+
+  // The claim is made once the segment's key file exists; a later start waits on the
+  // semaphore until the claim is complete.
+  bool WaitForClaim() {
+    return testsupport::WaitFor([&] {
+      return !QDir(QString::fromStdString((top_ / "tmp").string()))
+                  .entryList({"qipc_sharedmemory_*"}, QDir::Files)
+                  .isEmpty();
+    });
+  }
+
+  fs::path top_;
+  QProcessEnvironment environment_;
+  std::vector<std::unique_ptr<QProcess>> processes_;
+};
+
+TEST_F(ProgramTest, SecondStartExitsWithOneAndAKilledFirstDoesNotLockOut) {
+  testsupport::App();
+  QProcess& first = Start();
+  ASSERT_TRUE(WaitForClaim());
+  QProcess& second = Start();
+  ASSERT_TRUE(second.waitForFinished(30000));
+  EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(second.exitCode(), 1);
+  EXPECT_EQ(first.state(), QProcess::Running);
+
+  ::kill(static_cast<pid_t>(first.processId()), SIGKILL);
+  ASSERT_TRUE(first.waitForFinished(10000));
+  QProcess& third = Start();
+  // The third now holds the claim: a fourth is refused while the third runs on.
+  QProcess& fourth = Start();
+  ASSERT_TRUE(fourth.waitForFinished(30000));
+  EXPECT_EQ(fourth.exitCode(), 1);
+  EXPECT_EQ(third.state(), QProcess::Running);
+}
+
+}  // namespace
