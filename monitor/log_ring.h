@@ -5,7 +5,7 @@
 
 #include <boost/circular_buffer.hpp>
 
-#include "monitor/log_record.h"
+#include "client/log_message.h"
 
 namespace monitor {
 

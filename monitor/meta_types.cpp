@@ -4,7 +4,7 @@
 
 #include <QtCore/QMetaType>
 
-#include "monitor/log_record.h"
+#include "client/log_message.h"
 
 namespace monitor {
 
