@@ -7,7 +7,6 @@
 #include <sys/sem.h>
 #include <sys/shm.h>
 
-#include <QtCore/QDir>
 #include <QtCore/QProcess>
 #include <QtCore/QProcessEnvironment>
 
@@ -68,13 +67,19 @@ class ProgramTest : public ::testing::Test {
     return process;
   }
 
-  // The claim is made once the segment's key file exists; a later start waits on the
-  // semaphore until the claim is complete.
-  bool WaitForClaim() {
+  // True once `process` holds the claim: the guard's segment exists, made by that process.
+  bool WaitForClaim(const QProcess& process) {
+    const auto pid = static_cast<pid_t>(process.processId());
     return testsupport::WaitFor([&] {
-      return !QDir(QString::fromStdString((top_ / "tmp").string()))
-                  .entryList({"qipc_sharedmemory_*"}, QDir::Files)
-                  .isEmpty();
+      for (const auto& entry : fs::directory_iterator(top_ / "tmp")) {
+        if (entry.path().filename().string().rfind("qipc_sharedmemory_", 0) != 0) continue;
+        const int id = ::shmget(::ftok(entry.path().c_str(), 'Q'), 0, 0);
+        shmid_ds status{};
+        if (id >= 0 && ::shmctl(id, IPC_STAT, &status) == 0 && status.shm_cpid == pid && status.shm_nattch > 0) {
+          return true;
+        }
+      }
+      return false;
     });
   }
 
@@ -86,7 +91,7 @@ class ProgramTest : public ::testing::Test {
 TEST_F(ProgramTest, SecondStartExitsWithOneAndAKilledFirstDoesNotLockOut) {
   testsupport::App();
   QProcess& first = Start();
-  ASSERT_TRUE(WaitForClaim());
+  ASSERT_TRUE(WaitForClaim(first));
   QProcess& second = Start();
   ASSERT_TRUE(second.waitForFinished(30000));
   EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
@@ -96,7 +101,8 @@ TEST_F(ProgramTest, SecondStartExitsWithOneAndAKilledFirstDoesNotLockOut) {
   ::kill(static_cast<pid_t>(first.processId()), SIGKILL);
   ASSERT_TRUE(first.waitForFinished(10000));
   QProcess& third = Start();
-  // The third now holds the claim: a fourth is refused while the third runs on.
+  ASSERT_TRUE(WaitForClaim(third));
+  // A fourth is refused while the third runs on.
   QProcess& fourth = Start();
   ASSERT_TRUE(fourth.waitForFinished(30000));
   EXPECT_EQ(fourth.exitCode(), 1);
