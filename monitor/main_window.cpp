@@ -57,7 +57,7 @@ void MainWindow::AddLogMessage(uint64_t time, quarvex::Severity severity, const 
   emit SignalServerLogMessage(time, severity, message);
 }
 
-void MainWindow::ServiceStateChanged(void* context, int32_t state) {
+void MainWindow::ServiceStateChanged(void* context, utility::ServiceState state) {
   auto* window = static_cast<MainWindow*>(context);
   {
     std::lock_guard<std::recursive_mutex> lock(window->mutex_);
@@ -84,7 +84,7 @@ void MainWindow::UpdateMenu() {
   int32_t state = 0;
   {
     std::lock_guard<std::recursive_mutex> lock(mutex_);
-    state = servicestate_;
+    state = static_cast<int32_t>(servicestate_);
   }
   TrayMenuHandlers handlers{
       [this] { StartService(); },

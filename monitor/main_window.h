@@ -11,6 +11,7 @@
 
 #include "monitor/connect_attempt.h"
 #include "monitor/log_ring.h"
+#include "utility/service.h"
 
 class QSystemTrayIcon;
 
@@ -37,8 +38,8 @@ class MainWindow : public QMainWindow {
   void AddLogMessage(uint64_t time, quarvex::Severity severity, const QString& message);
 
   // The service's state notification (any thread): stores the state and queues a menu
-  // rebuild when it changed. `context` is the window; states as utility::ServiceState's values.
-  static void ServiceStateChanged(void* context, int32_t state);
+  // rebuild when it changed. `context` is the window.
+  static void ServiceStateChanged(void* context, utility::ServiceState state);
 
   QSystemTrayIcon* TrayIcon() const { return trayicon_; }
   const LogRing& Log() const { return log_; }
@@ -81,8 +82,9 @@ class MainWindow : public QMainWindow {
   int polltimer_ = -1;
   int connecttimer_ = -1;
   int keepalivetimer_ = -1;
+  std::shared_ptr<utility::Service> service_;  // empty when opening it failed
   std::recursive_mutex mutex_;
-  int32_t servicestate_ = 0;  // guarded by mutex_
+  utility::ServiceState servicestate_ = utility::ServiceState::Other;  // guarded by mutex_
   int32_t connected_ = 0;
   LogRing log_;
   ConnectAttempt attempt_;

@@ -23,6 +23,8 @@
 namespace {
 
 namespace fs = std::filesystem;
+constexpr auto Stopped = utility::ServiceState::Stopped;
+constexpr auto Running = utility::ServiceState::Running;
 
 QStringList Items(const QMenu& menu) {
   QStringList items;
@@ -48,6 +50,8 @@ class MainWindowTest : public ::testing::Test {
     ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
     top_ = pattern;
     ::setenv("XDG_CONFIG_HOME", top_.c_str(), 1);
+    // No service manager to reach: the window runs as when the service cannot be opened.
+    ::setenv("DBUS_SYSTEM_BUS_ADDRESS", ("unix:path=" + (top_ / "no-bus").string()).c_str(), 1);
     testsupport::App();
     monitor::InitResources();
     monitor::CreateMainWindow();
@@ -81,17 +85,17 @@ TEST_F(MainWindowTest, StartsWithTrayIconAndMenu) {
 
 TEST_F(MainWindowTest, StateNotificationRebuildsTheMenuOnce) {
   QPointer<QMenu> first = &Menu();
-  std::thread([&] { monitor::MainWindow::ServiceStateChanged(window_, 1); }).join();
+  std::thread([&] { monitor::MainWindow::ServiceStateChanged(window_, Stopped); }).join();
   EXPECT_EQ(&Menu(), first.data());  // queued to the GUI thread
   ASSERT_TRUE(testsupport::WaitFor([&] { return &Menu() != first.data(); }));
   EXPECT_EQ(Items(Menu()).front(), "Start");
   QPointer<QMenu> second = &Menu();
-  std::thread([&] { monitor::MainWindow::ServiceStateChanged(window_, 1); }).join();  // repeats the state
-  std::thread([&] { monitor::MainWindow::ServiceStateChanged(window_, 2); }).join();
+  std::thread([&] { monitor::MainWindow::ServiceStateChanged(window_, Stopped); }).join();  // repeats the state
+  std::thread([&] { monitor::MainWindow::ServiceStateChanged(window_, Running); }).join();
   ASSERT_TRUE(testsupport::WaitFor([&] { return &Menu() != second.data(); }));
   EXPECT_EQ(Items(Menu()).front(), "Stop");
   QPointer<QMenu> third = &Menu();
-  monitor::MainWindow::ServiceStateChanged(window_, 2);
+  monitor::MainWindow::ServiceStateChanged(window_, Running);
   QCoreApplication::processEvents();
   QCoreApplication::sendPostedEvents();
   EXPECT_EQ(&Menu(), third.data());

@@ -34,6 +34,8 @@ class ProgramTest : public ::testing::Test {
     environment_.insert("XDG_CONFIG_HOME", QString::fromStdString((top_ / "config").string()));
     environment_.insert("XDG_RUNTIME_DIR", QString::fromStdString((top_ / "runtime").string()));
     environment_.insert("QT_QPA_PLATFORM", "offscreen");
+    // Never the machine's service manager.
+    environment_.insert("DBUS_SYSTEM_BUS_ADDRESS", QString::fromStdString("unix:path=" + (top_ / "no-bus").string()));
   }
   void TearDown() override {
     for (auto& process : processes_) {
