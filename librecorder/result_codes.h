@@ -52,4 +52,52 @@ inline constexpr int kPageStartAfterEnd = 2001000;
 inline constexpr int kPageOutOfOrder = 2001001;
 inline constexpr int kPageFull = 2;
 
+// Data chunks and frames
+inline constexpr int kFrameNoRoom = 2;
+inline constexpr int kFrameTimeBefore = 3;
+inline constexpr int kFrameDecrypt = 14;
+inline constexpr int kNoFrameAtTime = 15;
+inline constexpr int kDropNoRecords = 1;
+inline constexpr int kDropNoFrames = 2;
+inline constexpr int kDropWrite = 4;
+inline constexpr int kWriteNoBuffer = 1000001;
+inline constexpr int kWriteNoNewest = 2000002;
+inline constexpr int kWriteNewestBeyond = 2000003;
+inline constexpr int kWriteEncrypt = 1000004;
+inline constexpr int kBytesNoBuffer = 1000300;
+inline constexpr int kFlushPayload = 1000101;
+inline constexpr int kFlushLaterRecords = 1000102;
+inline constexpr int kFlushFirstRecordPage = 1000103;
+inline constexpr int kFlushWhole = 1000104;
+inline constexpr int kStepNoBuffer = 1000200;
+inline constexpr int kStepCount = 1000201;
+inline constexpr int kLoadScanRead = 1000402;
+inline constexpr int kLoadKnownRead = 1000408;
+inline constexpr int kLoadPayloadOrder = 2000406;
+inline constexpr int kLoadTimeOrder = 2000407;
+inline constexpr int kLoadNoEnd = 2000412;
+inline constexpr int kLoadAlloc = 1000409;  // the chunk's buffer cannot be had
+inline constexpr int kReadTemporary = 1;
+inline constexpr int kReadBeyondPages = 2000500;
+inline constexpr int kReadPages = 2000501;
+inline constexpr int kReadBelowNewest = 2000502;
+inline constexpr int kReadPayloadBeyond = 2000505;
+
+// Tracks
+inline constexpr int kTrackBadId = 1;
+inline constexpr int kTrackNoFrameInChunk = 1001400;
+inline constexpr int kTrackNoFirstFrame = 2001500;
+inline constexpr int kTrackNoLastFrame = 2001501;
+inline constexpr int kBuildEmptyPageWrite = 2001600;
+inline constexpr int kBuildBadPageWrite = 2001601;
+inline constexpr int kBuildDuplicateChunk = 2001602;
+inline constexpr int kBuildNoHeadFrame = 2001603;
+inline constexpr int kBuildHeadNothingRemoved = 2001604;
+inline constexpr int kBuildHeadZeroChunk = 2001605;
+inline constexpr int kBuildNoTailFrame = 2001607;
+inline constexpr int kBuildTailNothingRemoved = 2001608;
+inline constexpr int kBuildTailZeroChunk = 2001609;
+inline constexpr int kBuildTailPageWrite = 2001610;
+inline constexpr int kBuildTooManyChunks = 2001611;
+
 }  // namespace librecorder
