@@ -100,4 +100,30 @@ inline constexpr int kBuildTailZeroChunk = 2001609;
 inline constexpr int kBuildTailPageWrite = 2001610;
 inline constexpr int kBuildTooManyChunks = 2001611;
 
+// Track writing and retention
+inline constexpr int kStartChunkWriter = 1001800;
+inline constexpr int kOldestTooFew = 1002000;
+inline constexpr int kOldestNotAtFront = 1002001;
+inline constexpr int kOldestPageWrite = 1002002;
+inline constexpr int kAppendNoPage = 1002500;
+inline constexpr int kNewestNoPages = 2002100;
+inline constexpr int kNewestOtherStore = 2002101;
+inline constexpr int kNewestPageWrite = 2002102;
+inline constexpr int kUpToTooFew = 2002200;
+inline constexpr int kRetentionNoChunk = 2002300;
+inline constexpr int kRetentionOldestEnd = 2002301;
+inline constexpr int kRetentionNoChunkByAge = 2002302;
+
+// Track cursors
+inline constexpr int kCursorChunkNotListed = 1001701;
+inline constexpr int kCursorReader = 1001702;
+inline constexpr int kCursorNoFrame = 1001703;
+inline constexpr int kCursorPrevCount = 1001902;
+inline constexpr int kCursorPrevReader = 1001903;
+inline constexpr int kCursorPrevBeyond = 2001901;
+inline constexpr int kCursorBackSteps = 2001904;
+inline constexpr int kCursorBackPastEnd = 2001905;
+inline constexpr int kCursorForwardSteps = 2001907;
+inline constexpr int kCursorForwardBeforeStart = 2001908;
+
 }  // namespace librecorder

@@ -31,6 +31,26 @@ struct TimeRangesResult {
   std::vector<TimeRange> ranges;
 };
 
+struct ChunkRemoval {
+  int code = 0;
+  std::optional<ChunkRef> chunk;
+};
+
+struct TruncateResult {
+  int code = 0;
+  uint64_t time = 0;
+};
+
+struct NeighbourTimes {
+  std::optional<uint64_t> previous_end;
+  std::optional<uint64_t> next_start;
+};
+
+struct CursorResult {
+  int code = 0;
+  FrameCursor* cursor = nullptr;  // owned by the track until CloseCursor
+};
+
 // Orders chunks by store, then by chunk index.
 bool ChunkRefLess(const ChunkRef& a, const ChunkRef& b);
 
@@ -71,6 +91,32 @@ class Track {
   // Writes back the pages from the last one backwards until one ends before t (1001300).
   int FlushIndexPages(uint64_t t);
 
+  // Writing and retention. SetCrc, SetAgeLimit and TruncateAfter lock; the others expect
+  // the caller to hold GetMutex().
+  int StartChunk(File* store, uint64_t chunk);
+  int FinishChunk(bool release_writer);
+  bool CanWriteFrame(uint64_t a, uint64_t b, uint64_t c, bool flag);
+  bool EnsureIndexPage(File* store, uint64_t chunk, bool flag);
+  bool PrepareWrite(uint64_t a, uint64_t b, uint64_t c, bool flag);
+  void AddIndexPage(const IndexPageRef& page);
+  int WriteFrame(bool marker, const FrameParts& parts, uint64_t time);
+  int AppendIndex(uint64_t t);
+  void SetCrc(bool on);
+  void SetAgeLimit(uint64_t limit);
+  int ApplyRetention(uint64_t now);
+  ChunkRemoval RemoveOldestChunk();
+  int RemoveNewestChunk();
+  TruncateResult TruncateAfter(uint64_t t);
+  ChunkRemoval RemoveChunksUpTo(File* store, uint64_t chunk);
+  ChunkPosition GetOldestChunkEnd();
+  std::optional<NeighbourTimes> GetNeighbourTimes(File* store, uint64_t chunk) const;
+
+  // Cursors. OpenCursor and CloseCursor lock; ReadFrame expects the caller to hold the lock.
+  CursorResult OpenCursor(uint64_t t);
+  void CloseCursor(FrameCursor* cursor);
+  // The frame numbered `target`; an error's code, or a view whose size is a negative status.
+  FrameResult ReadFrame(FrameCursor* cursor, uint64_t target);
+
   // For File::ReleaseChunks: the chunks and pages that lie in `store` leave the track's lists.
   std::vector<uint64_t> TakeChunksIn(const File* store);
   std::vector<IndexPageRef> TakePagesIn(const File* store);
@@ -78,6 +124,9 @@ class Track {
   utility::RecursiveMutex& GetMutex() { return mutex_; }
 
  private:
+  int FreeRemovedChunk(const ChunkRef& ref);
+  FrameResult StepBack(FrameCursor& cursor, uint64_t index, int64_t step);
+  FrameResult StepForward(FrameCursor& cursor, uint64_t index, int64_t step);
   int GatherStore(File* store, std::vector<IndexPageRef>& pages, std::vector<DataChunk>& chunks);
   int DropPage(IndexPageRef& page, int failure);
   int TrimHead();
