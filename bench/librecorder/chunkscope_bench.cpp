@@ -113,8 +113,8 @@ void BM_PlainReads(benchmark::State& state) {
 }
 
 // 16384 chunks of 256 KiB: 4 GiB; then 8 and 16 GiB.
-BENCHMARK(BM_Chunkscope)->RangeMultiplier(2)->Range(16384, 65536)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
-BENCHMARK(BM_PlainReads)->RangeMultiplier(2)->Range(16384, 65536)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
+BENCHMARK(BM_Chunkscope)->RangeMultiplier(2)->Range(16384, 65536)->Unit(benchmark::kMillisecond)->UseRealTime()->Complexity(benchmark::oN);
+BENCHMARK(BM_PlainReads)->RangeMultiplier(2)->Range(16384, 65536)->Unit(benchmark::kMillisecond)->UseRealTime()->Complexity(benchmark::oN);
 
 }  // namespace
 
