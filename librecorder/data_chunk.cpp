@@ -116,12 +116,15 @@ FrameResult DataChunk::ReadFrame(const uint8_t* key, FrameCursor& cursor) {
   DataChunkBuffer* records = nullptr;
   if (Records(temporary, records) != 0) return {kReadTemporary, {}};
   FrameResult result = records->ReadFrame(key, count_, cursor);
-  if (result.code == 0 && result.view.data != nullptr && result.view.data != cursor.decrypted.data()) {
-    cursor.decrypted.assign(result.view.data, result.view.data + result.view.size);
-    result.view.data = cursor.decrypted.data();
-    // The signature sits in the temporary buffer too; it is not kept.
-    result.view.signature = nullptr;
-    result.view.signature_length = 0;
+  if (result.code == 0 && result.view.data != nullptr) {
+    // The temporary buffer goes with this call: the frame and its signature move into the
+    // cursor's vector (an encrypted frame's plaintext is there already).
+    FrameView& view = result.view;
+    const uint64_t size = static_cast<uint64_t>(view.size);
+    if (view.data != cursor.decrypted.data()) cursor.decrypted.assign(view.data, view.data + size);
+    if (view.signature != nullptr) cursor.decrypted.insert(cursor.decrypted.end(), view.signature, view.signature + kSignatureSize);
+    view.data = cursor.decrypted.data();
+    if (view.signature != nullptr) view.signature = cursor.decrypted.data() + size;
   }
   return result;
 }

@@ -183,6 +183,8 @@ TEST_F(DataChunkTest, ReadsFramesLaidOutByTheBuilder) {
   ASSERT_EQ(r.code, 0);
   EXPECT_EQ(r.view.time, 20u);
   EXPECT_EQ(std::vector<uint8_t>(r.view.data, r.view.data + r.view.size), plain);
+  ASSERT_NE(r.view.signature, nullptr) << "kept although the chunk had no buffer";
+  EXPECT_EQ(std::vector<uint8_t>(r.view.signature, r.view.signature + 256), std::vector<uint8_t>(256, 0xAB));
   const uint8_t wrong[32] = {};
   EXPECT_EQ(chunk.ReadFrame(wrong, cursor).code, kFrameDecrypt);
 
