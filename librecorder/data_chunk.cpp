@@ -160,7 +160,8 @@ FrameResult DataChunk::Step(const uint8_t* key, FrameCursor& cursor, int64_t& st
 
 int DataChunk::ResolvePosition(uint64_t& position) const {
   const uint64_t c = buffer_->GetChunkSize();
-  if (position != kUndetermined) return position > c ? kWriteNewestBeyond : 0;
+  // All ones, in 32 or 64 bits, means the position is to be learnt from the records.
+  if (position != kUndetermined && position != 0xFFFFFFFF) return position > c ? kWriteNewestBeyond : 0;
   if (count_ == kUndetermined) return kWriteNoNewest;
   if (count_ == 0) {
     position = c;

@@ -324,6 +324,59 @@ int Track::Delete() {
   return code;
 }
 
+void Track::ResetCounters() {
+  removed_count_ = 0;
+  write_position_ = kNotWriting;
+  newest_time_ = kUndetermined;
+  oldest_chunk_end_ = {};
+}
+
+int Track::AddFile(File* store) {
+  Lock lock(mutex_);
+  if (std::find(stores_.begin(), stores_.end(), store) != stores_.end()) return 0;
+  std::vector<IndexPageRef> pages;
+  std::vector<DataChunk> chunks;
+  if (const int code = GatherStore(store, pages, chunks); code != 0) return code;
+  const bool writing = not_writable_ == 0 && !chunks_.empty();
+  const ChunkRef written = writing ? chunks_.back().GetWhere() : ChunkRef{};
+  pages.insert(pages.end(), pages_.begin(), pages_.end());
+  for (DataChunk& chunk : chunks_) chunks.push_back(std::move(chunk));
+  chunks_.clear();
+  if (const int code = BuildIndex(std::move(pages), std::move(chunks)); code != 0) return code;
+  stores_.push_back(store);
+  // The write position is learnt again from the newest record when writing goes on.
+  ResetCounters();
+  if (writing) {
+    if (chunks_.empty() || !(chunks_.back().GetWhere() == written)) {
+      not_writable_ = 1;
+      page_closed_ = 1;
+      const auto it = std::find_if(chunks_.begin(), chunks_.end(), [&](const DataChunk& c) { return c.GetWhere() == written; });
+      if (it != chunks_.end()) {
+        const int code = it->Flush();
+        it->ReleaseWriter();
+        if (code != 0) return code;
+      }
+    }
+  }
+  return 0;
+}
+
+int Track::RemoveFile(File* store, bool finish) {
+  Lock lock(mutex_);
+  int result = 0;
+  if (finish && !chunks_.empty() && chunks_.back().GetWhere().file == store && not_writable_ == 0) {
+    result = FinishChunk(true);
+    not_writable_ = 1;
+    page_closed_ = 1;
+  }
+  InvalidateCursors();
+  (void)TakeChunksIn(store);
+  (void)TakePagesIn(store);
+  stores_.erase(std::remove(stores_.begin(), stores_.end(), store), stores_.end());
+  ResetCounters();
+  return result;
+}
+
 int Track::FlushIndexPages(uint64_t t) {
   if (chunks_.empty()) return 0;
   for (auto it = pages_.rbegin(); it != pages_.rend(); ++it) {

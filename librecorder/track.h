@@ -69,6 +69,11 @@ class Track {
   int BuildIndex(std::vector<IndexPageRef> pages, std::vector<DataChunk> chunks);
   void Close();
   int Delete();
+  // Gathers a further store's pages and chunks and rebuilds the index over all of them.
+  int AddFile(File* store);
+  // Drops a store's pages and chunks from the track, finishing the chunk being written in
+  // it first when `finish` is set.
+  int RemoveFile(File* store, bool finish);
 
   ChunkRef FindChunk(uint64_t t) const;
   uint64_t CountChunks(uint64_t from, uint64_t to);
@@ -133,6 +138,7 @@ class Track {
   int TrimTail();
   void InvalidateCursors();
   void ResetLists();
+  void ResetCounters();
 
   utility::RecursiveMutex mutex_{"librecorder::Track::mutex_"};
   uint32_t id_ = 0;

@@ -271,5 +271,29 @@ TEST(TrackQueryTest, ReleaseChunksGivesBackOneStore) {
   EXPECT_EQ(disk.PageTrack(kIndexChunk, 0), 0u);
 }
 
+TEST(TrackQueryTest, AddFileAndRemoveFile) {
+  StoreBuilder first(C, 12, kId);
+  first.SetDataChunk(3, kTrack, Frames({100, 200}));
+  first.SetIndexPage(kIndexChunk, 0, kTrack, {{0, 3, 100, 200}});
+  StoreBuilder second(C, 12, kId);
+  second.SetDataChunk(6, kTrack, Frames({10000, 10100}));
+  second.SetIndexPage(kIndexChunk, 3, kTrack, {{0, 6, 10000, 10100}});
+  Opened a;
+  OpenStore(a, first, "/s/a");
+  Opened b;
+  OpenStore(b, second, "/s/b");
+  Track track;
+  ASSERT_EQ(InitTrack(track, kTrack, {a.file.get()}), 0);
+  EXPECT_EQ(track.GetEnd().time, 200u);
+  ASSERT_EQ(track.AddFile(b.file.get()), 0);
+  EXPECT_EQ(track.AddFile(b.file.get()), 0) << "already listed";
+  EXPECT_EQ(track.GetChunkCount(), 2u);
+  EXPECT_EQ(track.GetEnd().time, 10100u);
+  EXPECT_EQ(track.RemoveFile(a.file.get(), true), 0);
+  EXPECT_EQ(track.GetChunkCount(), 1u);
+  EXPECT_EQ(track.GetStart().time, 10000u);
+  EXPECT_EQ(track.GetCurrentChunk(), (ChunkRef{b.file.get(), 6}));
+}
+
 }  // namespace
 }  // namespace librecorder
