@@ -6,13 +6,14 @@
 #include <filesystem>
 #include <optional>
 #include <iostream>
+#include <mutex>
 #include <vector>
 
-#include "librecorder/data_chunk.h"
 #include "librecorder/file.h"
 #include "librecorder/format.h"
 #include "librecorder/index_chunk.h"
 #include "librecorder/private_key.h"
+#include "librecorder/track.h"
 
 namespace {
 
@@ -42,39 +43,31 @@ int AddIndexChunk(librecorder::File& file, const std::filesystem::path& path) {
 }
 
 int WriteTrack(librecorder::File& file, const TrackPlan& plan, const utility::PrivateKey& key) {
-  librecorder::FreeIndexPage free = file.PopFreeIndexPage();
-  if (!free.found) return 1;
-  librecorder::IndexPageRef page = free.page;
-  page.Clear();
-  page.SetTrackId(plan.id);
-  const uint8_t aes_key[32] = {0x51, 0x75, 0x61, 0x72, 0x76, 0x65, 0x78};
-  std::vector<uint8_t> scratch;
+  const librecorder::AesKey aes_key = {0x51, 0x75, 0x61, 0x72, 0x76, 0x65, 0x78};
+  librecorder::Track track;
+  if (const int code = track.Init(plan.id, plan.crc, 0, 0, plan.sign ? key : utility::PrivateKey(), plan.encrypt, aes_key,
+                                  {&file}, nullptr, nullptr, nullptr);
+      code != 0) {
+    return code;
+  }
+  std::lock_guard<utility::RecursiveMutex> lock(track.GetMutex());
   uint64_t t = plan.start;
   for (uint64_t c = 0; c < kChunksPerTrack; ++c) {
     const uint64_t k = file.PopFreeChunk();
     if (k == 0) return 2;
-    librecorder::DataChunk chunk({&file, k}, 0);
-    if (const int code = chunk.OpenWriter(); code != 0) return code;
-    uint64_t position = librecorder::kUndetermined;
+    if (const int code = track.StartChunk(&file, k); code != 0) return code;
     for (uint64_t f = 0; f < kFramesPerChunk; ++f, t += kFrameInterval) {
-      std::vector<uint8_t> payload(1000 + 97 * f, static_cast<uint8_t>(plan.id * 31 + f));
-      std::optional<uint16_t> crc;
-      if (plan.crc) crc = 0;
+      const std::vector<uint8_t> payload(1000 + 97 * f, static_cast<uint8_t>(plan.id * 31 + f));
+      if (!track.PrepareWrite(payload.size(), 0, 0, false)) return 3;
       const librecorder::FrameParts parts{{{payload.data(), payload.size()}, {}, {}}};
-      const int code = chunk.WriteFrame(f % 10 == 0, crc, plan.sign ? &key : nullptr, plan.encrypt, aes_key, t, parts,
-                                        scratch, position);
-      if (code != 0) return code;
-      if (page.Append(k, t) != 0) return 3;
+      if (const int code = track.WriteFrame(f % 10 == 0, parts, t); code != 0) return code;
+      if (const int code = track.AppendIndex(t); code != 0) return code;
     }
-    if (const int code = chunk.Flush(); code != 0) return code;
-    if (const int code = file.SetChunkEntry(k, librecorder::MapEntry::Make(plan.id, librecorder::kKindData)); code != 0) {
-      return code;
-    }
-    chunk.ReleaseWriter();
+    if (const int code = track.FinishChunk(true); code != 0) return code;
     // A gap between chunks, so that the index shows separate runs.
     t += 10000;
   }
-  return page.Write();
+  return 0;
 }
 
 }  // namespace

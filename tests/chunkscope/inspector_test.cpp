@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <sstream>
 #include <string>
 
@@ -161,6 +162,17 @@ TEST(InspectorProgramTest, RepairsWhatOpeningRepairs) {
   EXPECT_NE(outcome.out.find("NumDataChunks: 4\n"), std::string::npos) << "counted before the track repairs";
   EXPECT_EQ(store_builder::StoreReader(dir / "store").MapEntry(9), store_builder::MapValue{});
   EXPECT_NE(RunProgram(dir.path(), arguments).out.find("NumDataChunks: 3\n"), std::string::npos);
+}
+
+TEST(InspectorProgramTest, ReportsOnTheSampleStore) {
+  test_support::TempDir dir;
+  const std::string store = "'" + (dir / "sample.store").string() + "'";
+  ASSERT_EQ(std::system(("'" SAMPLE_STORE_BINARY "' " + store + " > /dev/null").c_str()), 0);
+  const Outcome outcome = RunProgram(dir.path(), "--path " + store);
+  EXPECT_EQ(outcome.exit_code, 0);
+  EXPECT_NE(outcome.out.find("NumDataChunks: 9\n"), std::string::npos) << outcome.out;
+  EXPECT_NE(outcome.out.find("Track: 7\n  Start: 5000000 End: 5024760\n  Total Chunks: 3\n"), std::string::npos);
+  EXPECT_NE(std::system(("'" SAMPLE_STORE_BINARY "' " + store + " 2> /dev/null").c_str()), 0) << "never replaced";
 }
 
 TEST(InspectorTest, RunsInProcess) {
