@@ -2,12 +2,15 @@
 // every track in it, then reads the tracks' frames: the header and map checks, index page
 // parsing and the track's repairs, the record-area scan and frame reads.
 //
-// Input: byte 0 picks the key the frames are read with; then patches of {region, u16 offset,
+// With bit 1 of byte 0 set, each track then writes a chunk and gives chunks back.
+//
+// Input: byte 0 picks the key the frames are read with (bit 0); then patches of {region, u16 offset,
 // u8 length, bytes}. Regions: 0 header page, 1 map, 2-5 index pages 0-3 of chunk 2, 6-8 the
 // record areas of data chunks 3, 4 and 6, other values the top 64 KiB of chunk 3 (blocks).
 #include <cstddef>
 #include <cstdint>
 #include <limits>
+#include <mutex>
 
 #include "librecorder/file.h"
 #include "librecorder/track.h"
@@ -75,6 +78,24 @@ void ReadTrack(librecorder::Track& track, const uint8_t* key) {
   }
 }
 
+// Appends a chunk of frames to the track, then gives chunks back from both ends.
+void WriteTrack(librecorder::File& file, librecorder::Track& track) {
+  std::lock_guard<utility::RecursiveMutex> lock(track.GetMutex());
+  const uint64_t k = file.PopFreeChunk();
+  if (k == 0 || track.StartChunk(&file, k) != 0) return;
+  const uint8_t payload[300] = {1, 2, 3};
+  for (uint64_t t = 0; t < 3; ++t) {
+    if (!track.PrepareWrite(sizeof payload, 0, 0, false)) break;
+    const uint64_t time = track.GetLastFrameTime() == ~uint64_t{0} ? 100 : track.GetLastFrameTime() + 40;
+    if (track.WriteFrame(t == 0, {{{payload, sizeof payload}, {}, {}}}, time) != 0) break;
+    (void)track.AppendIndex(time);
+  }
+  (void)track.FinishChunk(true);
+  (void)track.ApplyRetention(1000000);
+  (void)track.RemoveNewestChunk();
+  (void)track.TruncateAfter(2500);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -103,6 +124,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (track.Init(id, false, 0, 0, utility::PrivateKey(), false, librecorder::AesKey{}, {&file}, nullptr, nullptr,
                    nullptr) == 0) {
       ReadTrack(track, key);
+      if (size > 0 && (data[0] & 2) != 0) WriteTrack(file, track);
     }
     (void)file.GetDataChunks(id);
   }
