@@ -141,6 +141,18 @@ class Routes {
     }
   }
 
+  // The case of an event number, or nullptr while the event has no case of its own.
+  template <uint16_t number>
+  static constexpr Case EventRoute() {
+    if constexpr (HasEventCase<number>) {
+      return [](Client& client, bool error, uint16_t, FrameBody& body) {
+        EventCase<number>::Handle(client, error, body);
+      };
+    } else {
+      return nullptr;
+    }
+  }
+
   struct Tables {
     std::array<Case, kLowCount> low{};
     std::array<Case, kHighCount> high{};
@@ -154,11 +166,7 @@ class Routes {
   });
     QUARVEX_REQUEST_KINDS(QUARVEX_ROUTE_RESPONSE)
 #undef QUARVEX_ROUTE_RESPONSE
-#define QUARVEX_ROUTE_EVENT(number, Name)                                                                         \
-  if constexpr (HasEventCase<number>) {                                                                           \
-    Put(tables.low, tables.high, number,                                                                          \
-        [](Client& client, bool error, uint16_t, FrameBody& body) { EventCase<number>::Handle(client, error, body); }); \
-  }
+#define QUARVEX_ROUTE_EVENT(number, Name) Put(tables.low, tables.high, number, EventRoute<number>());
     QUARVEX_EVENT_KINDS(QUARVEX_ROUTE_EVENT)
 #undef QUARVEX_ROUTE_EVENT
     return tables;
