@@ -10,9 +10,9 @@
 
 namespace quarvex::client {
 
-// Honest bodies copy out a few times their own size (an empty table of 8 body bytes can
-// become a record of a few hundred); aliasing bodies copy out their size times the fan-out.
-inline constexpr uint64_t kDecodeBudgetPerBodyByte = 64;
+// Honest bodies copy out a few times their own size; aliasing bodies copy out their size
+// times the fan-out. The largest body (32 MiB inflated) may so cost at most 512 MiB.
+inline constexpr uint64_t kDecodeBudgetPerBodyByte = 16;
 // Small bodies get at least this much, so that a short reply is never refused.
 inline constexpr uint64_t kDecodeBudgetFloor = uint64_t{1} << 20;
 
