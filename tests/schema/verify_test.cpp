@@ -128,8 +128,9 @@ TEST(VerifyBody, StringsNeedTheirLengthAndTerminatorInside) {
   EXPECT_FALSE(VerifyBody<quarvex::ErrorResponse>(too_long));
 }
 
-// A vector at table offset 4 (absolute 20) whose elements start at `elements_at`, 4 or 8
-// bytes past an 8-aligned length word: 8-byte elements are aligned only in the second case.
+// A body whose field in vtable slot `slot` (table offset 4, absolute 20) is a one-element
+// vector. With no padding its length word sits at 24 and the element at 28, 4 bytes off an
+// 8-byte boundary; with 4 bytes of padding the element sits at 32.
 Bytes VectorField(uint16_t slot, size_t elements_at_padding, const Bytes& element) {
   std::vector<uint16_t> offsets(slot, 0);
   offsets.push_back(4);

@@ -1,0 +1,368 @@
+#include "librecorder/file.h"
+
+#include <algorithm>
+#include <limits>
+#include <mutex>
+#include <new>
+
+#include "librecorder/result_codes.h"
+#include "utility/memory.h"
+
+namespace librecorder {
+
+namespace {
+
+// Stacks give back their spare memory once at most half full.
+template <typename T>
+void ShrinkIfSparse(std::vector<T>& list) {
+  if (list.capacity() > 16 && list.size() <= list.capacity() / 2) list.shrink_to_fit();
+}
+
+}  // namespace
+
+File::File(uint64_t user_value)
+    : own_file_system_(std::make_unique<platform::DiskFileSystem>()),
+      file_system_(own_file_system_.get()),
+      user_value_(user_value) {}
+
+File::File(uint64_t user_value, platform::FileSystem& file_system)
+    : file_system_(&file_system), user_value_(user_value) {}
+
+File::~File() {
+  Close();
+  lock_.reset();
+}
+
+void File::Close() {
+  if (lock_) lock_->Unlock();
+  path_.clear();
+  chunk_size_ = 0;
+  identifier_ = 0;
+  data_.reset();
+  map_.Reset();
+  entry_count_ = 0;
+  usable_count_ = 0;
+  index_chunks_.clear();
+  free_index_pages_.clear();
+  free_chunks_.clear();
+  tracks_.clear();
+}
+
+InitResult File::Init(const std::filesystem::path& path, uint64_t chunk_count, uint64_t chunk_size,
+                      uint64_t identifier) {
+  Close();
+  if (const int code = Lock(path); code != 0) return {code, {}};
+  if (chunk_count >= 1 && chunk_count <= 10) return {kInitBadChunkCount, {}};
+  if (chunk_size % kChunkSizeUnit != 0) return {kInitBadChunkSizeArgument, {}};
+  if (chunk_size >= kChunkSizeLimit) return {kInitInvalidChunkSize, {}};
+  path_ = path;
+  if (!path.has_parent_path()) return {kInitNoParent, {}};
+
+  uint64_t area = 0;
+  int code = 0;
+  switch (file_system_->GetPathKind(path)) {
+    case platform::PathKind::kMissing:
+      code = CreateStore(path, chunk_count, chunk_size, identifier, area);
+      break;
+    case platform::PathKind::kRegular:
+      code = ReadExistingHeader(path, chunk_count, chunk_size, identifier, area);
+      break;
+    case platform::PathKind::kOther:
+      code = kInitNotRegularFile;
+      break;
+    case platform::PathKind::kUnknown:
+      code = kInitOpenFailed;
+      break;
+  }
+  if (code != 0) return {code, {}};
+  if ((code = LoadMap(path, area)) != 0) return {code, {}};
+  try {
+    std::set<uint32_t> tracks;
+    if ((code = ScanMap(tracks)) != 0) return {code, {}};
+    std::reverse(free_chunks_.begin(), free_chunks_.end());
+    return {0, std::vector<uint32_t>(tracks.begin(), tracks.end())};
+  } catch (const std::bad_alloc&) {
+    // The free list and the track set grow with the map; a store too large for memory is a
+    // result, not an exception.
+    return {kInitMapAlloc, {}};
+  }
+}
+
+int File::Lock(const std::filesystem::path& path) {
+  std::filesystem::path lock_path = path;
+  lock_path += ".lock";
+  int error = 0;
+  auto lock = file_system_->OpenLock(lock_path, error);
+  if (!lock) return kInitLocked;
+  lock_ = std::move(lock);
+  return lock_->TryLock() == 0 ? 0 : kInitLocked;
+}
+
+int File::ReadExistingHeader(const std::filesystem::path& path, uint64_t chunk_count,
+                             uint64_t chunk_size, uint64_t identifier, uint64_t& area) {
+  int error = 0;
+  auto file = file_system_->OpenExisting(path, error);
+  if (!file) return kInitOpenFailed;
+  AlignedBuffer page;
+  if (!page.Allocate(kPageSize) || file->Read(0, page.data(), kPageSize) != 0) return kInitHeaderRead;
+  const Header header = Header::Parse(page.data());
+  // Kept before any test: a caller that probes with identifier 0 learns the real values.
+  chunk_size_ = header.chunk_size;
+  identifier_ = header.identifier;
+  if (header.signature != kSignature) return kInitBadSignature;
+  if (header.version > kVersion) return kInitBadVersion;
+  if (!IsValidChunkSize(header.chunk_size)) return kInitInvalidChunkSize;
+  if (header.identifier != identifier) return kInitIdentifierMismatch;
+  if (header.chunk_size != chunk_size) return kInitChunkSizeMismatch;
+  uint64_t size = 0;
+  if (file->GetSize(size) != 0) return kInitFileSize;
+  const uint64_t c = header.chunk_size;
+  if (size % c != kPageSize || size < kMinChunkCount * c + kPageSize) return kInitBadFileSize;
+  if (chunk_count != 0 && (size - kPageSize) / c != chunk_count) return kInitBadFileSize;
+  area = size - kPageSize;
+  return 0;
+}
+
+int File::CreateStore(const std::filesystem::path& path, uint64_t chunk_count, uint64_t chunk_size,
+                      uint64_t identifier, uint64_t& area) {
+  // No chunk size to lay out a new store with: refuse before anything is created.
+  if (chunk_size == 0) return kInitInvalidChunkSize;
+  const platform::FreeSpace free = file_system_->GetFreeSpace(path.parent_path());
+  if (free.code != 0) return kInitFreeSpace;
+  chunk_size_ = chunk_size;
+  identifier_ = identifier;
+  if (chunk_count == 0) {
+    area = free.bytes < kPageSize ? 0 : (free.bytes - kPageSize) / chunk_size * chunk_size;
+    if (area / chunk_size < kMinChunkCount) return kInitTooFewChunks;
+  } else {
+    constexpr uint64_t kMax = std::numeric_limits<uint64_t>::max();
+    if (chunk_count > (kMax - kPageSize) / chunk_size) return kInitNoSpace;
+    area = chunk_count * chunk_size;
+    if (free.bytes < area) return kInitNoSpace;
+  }
+  // A store whose map could never be loaded is not made.
+  if (utility::RoundUp(kMapEntrySize * (area / chunk_size), kPageSize) > kMaxMapBytes) return kInitMapAlloc;
+
+  int error = 0;
+  auto file = file_system_->CreateNew(path, error);
+  if (!file) return kInitCreate;
+  AlignedBuffer page;
+  int code = 0;
+  if (!page.Allocate(kPageSize)) {
+    code = kInitHeaderWrite;
+  } else {
+    Header header;
+    header.chunk_size = chunk_size;
+    header.identifier = identifier;
+    header.Serialize(page.data());
+    if (file->Write(0, page.data(), kPageSize) != 0) {
+      code = kInitHeaderWrite;
+    } else if (const int end = file->SetSize(kPageSize + area); end != 0) {
+      code = end == platform::kIoPosition ? kInitEndPosition : kInitEndSet;
+    }
+  }
+  file.reset();
+  // The file was made here, exclusively: an unfinished one would block every later creation.
+  if (code != 0) file_system_->Remove(path);
+  return code;
+}
+
+int File::LoadMap(const std::filesystem::path& path, uint64_t area) {
+  entry_count_ = area / chunk_size_;
+  const uint64_t header_chunks = GetNumHeaderChunks();
+  usable_count_ = entry_count_ - header_chunks;
+  const uint64_t map_bytes = utility::RoundUp(kMapEntrySize * entry_count_, kPageSize);
+  if (map_bytes > kMaxMapBytes || !map_.Allocate(map_bytes)) return kInitMapAlloc;
+  int error = 0;
+  data_ = file_system_->OpenExisting(path, error);
+  if (!data_) return kInitDataOpen;
+  if (Read(kPageSize, map_.data(), map_bytes) != 0) return kInitMapRead;
+  return 0;
+}
+
+int File::ScanMap(std::set<uint32_t>& tracks) {
+  for (uint64_t k = GetNumHeaderChunks(); k < entry_count_; ++k) {
+    const MapEntry entry = GetChunkEntry(k);
+    if (entry.Kind() == kKindData) {
+      tracks.insert(entry.TrackId());
+      continue;
+    }
+    if (entry.Kind() != kKindIndex) {
+      // Free, or a kind this store does not know: free, with its bytes left as they are.
+      free_chunks_.push_back(k);
+      continue;
+    }
+    if ((index_chunks_.size() + 1) * chunk_size_ > kMaxIndexChunkBytes) return kIndexChunkAlloc;
+    auto chunk = std::make_unique<IndexChunk>();
+    if (const int code = chunk->Load({this, k}, false); code != 0) return code;
+    for (uint8_t* page : chunk->GetPages()) {
+      IndexPageRef ref;
+      const int parsed = ref.Parse(chunk.get(), page);
+      if (parsed != 0 || ref.GetTrackId() > kMaxTrackId) {
+        // Invalid: free from now on. Its track id is cleared in memory too, so that the track
+        // it names cannot also claim it while it sits on the free list.
+        IndexPageRef free = IndexPageRef::MakeFree(chunk.get(), page);
+        free.SetTrackId(0);
+        free_index_pages_.push_back(free);
+      } else if (ref.GetTrackId() == 0) {
+        free_index_pages_.push_back(ref);
+      } else if (ref.IsEmpty()) {
+        // Stale: a track id without entries. Zeroed on disk; free from the next opening on.
+        ref.SetTrackId(0);
+        ref.Clear();
+        if (ref.Write() != 0) return kInitStalePageWrite;
+      } else {
+        tracks.insert(ref.GetTrackId());
+      }
+    }
+    index_chunks_.push_back(std::move(chunk));
+  }
+  return 0;
+}
+
+int File::Read(uint64_t offset, void* buffer, uint64_t size) {
+  if (!data_) return kIoTransfer;
+  const int code = data_->Read(offset, buffer, size);
+  if (code == 0) bytes_read_ += size;
+  return code;
+}
+
+int File::Write(uint64_t offset, const void* buffer, uint64_t size) {
+  if (!data_) return kIoTransfer;
+  const int code = data_->Write(offset, buffer, size);
+  if (code == 0) bytes_written_ += size;
+  return code;
+}
+
+uint64_t File::GetNumHeaderChunks() const {
+  if (chunk_size_ == 0) return 0;
+  return utility::RoundUp(kMapEntrySize * entry_count_, chunk_size_) / chunk_size_;
+}
+
+StoreStats File::GetStats() const {
+  StoreStats stats;
+  stats.header_chunks = GetNumHeaderChunks();
+  stats.chunk_size = chunk_size_;
+  stats.index_chunks = index_chunks_.size();
+  stats.free_chunks = free_chunks_.size();
+  stats.data_chunks = usable_count_ - stats.index_chunks - stats.free_chunks;
+  stats.free_index_pages = free_index_pages_.size();
+  return stats;
+}
+
+MapEntry File::GetChunkEntry(uint64_t chunk) const {
+  if (map_.empty() || chunk >= entry_count_) return {};
+  return {LoadU32(map_.data() + kMapEntrySize * chunk)};
+}
+
+std::vector<uint64_t> File::GetDataChunks(uint32_t track_id) const {
+  std::vector<uint64_t> chunks;
+  for (uint64_t k = GetNumHeaderChunks(); k < entry_count_; ++k) {
+    const MapEntry entry = GetChunkEntry(k);
+    if (entry.Kind() == kKindData && entry.TrackId() == track_id) chunks.push_back(k);
+  }
+  return chunks;
+}
+
+bool File::IsFreeIndexPageListed(const uint8_t* page) const {
+  return std::any_of(free_index_pages_.begin(), free_index_pages_.end(),
+                     [page](const IndexPageRef& ref) { return ref.GetPage() == page; });
+}
+
+IndexPagesResult File::GetIndexPages(uint32_t track_id) {
+  IndexPagesResult result;
+  for (const auto& chunk : index_chunks_) {
+    for (uint8_t* page : chunk->GetPages()) {
+      if (LoadU32(page) != track_id) continue;
+      IndexPageRef ref;
+      if (ref.Parse(chunk.get(), page) == 0) {
+        result.pages.push_back(ref);
+      } else if (!IsFreeIndexPageListed(page)) {
+        // A page that fails the parse is free, and so not the track's as well.
+        free_index_pages_.push_back(IndexPageRef::MakeFree(chunk.get(), page));
+      }
+    }
+  }
+  return result;
+}
+
+FreeIndexPage File::PopFreeIndexPage() {
+  std::lock_guard<utility::RecursiveMutex> lock(mutex_);
+  if (free_index_pages_.empty()) return {};
+  FreeIndexPage result{true, free_index_pages_.back()};
+  free_index_pages_.pop_back();
+  ShrinkIfSparse(free_index_pages_);
+  return result;
+}
+
+void File::PushFreeIndexPage(const IndexPageRef& page) {
+  std::lock_guard<utility::RecursiveMutex> lock(mutex_);
+  if (!IsFreeIndexPageListed(page.GetPage())) free_index_pages_.push_back(page);
+}
+
+uint64_t File::PopFreeChunk() {
+  if (free_chunks_.empty()) return 0;
+  const uint64_t chunk = free_chunks_.back();
+  free_chunks_.pop_back();
+  ShrinkIfSparse(free_chunks_);
+  return chunk;
+}
+
+void File::PushFreeChunk(uint64_t chunk) { free_chunks_.push_back(chunk); }
+
+int File::SetChunkEntry(uint64_t chunk, MapEntry entry) {
+  std::lock_guard<utility::RecursiveMutex> lock(mutex_);
+  if (map_.empty()) return kSetEntryNoMap;
+  if (chunk < GetNumHeaderChunks() || chunk >= entry_count_) return kSetEntryOutOfRange;
+  uint8_t* slot = map_.data() + kMapEntrySize * chunk;
+  if (LoadU32(slot) == entry.raw) return 0;
+  StoreU32(slot, entry.raw);
+  const uint64_t page = (kMapEntrySize * chunk) & ~(kPageSize - 1);
+  return Write(kPageSize + page, map_.data() + page, kPageSize) == 0 ? 0 : kSetEntryWrite;
+}
+
+int File::WriteMap() { return Write(kPageSize, map_.data(), map_.size()); }
+
+int File::FreeChunks(std::vector<uint64_t>& chunks) {
+  if (chunks.empty()) return 0;
+  const uint64_t header_chunks = GetNumHeaderChunks();
+  for (const uint64_t k : chunks) {
+    // Indices outside the usable chunks name nothing in the map.
+    if (k >= header_chunks && k < entry_count_) StoreU32(map_.data() + kMapEntrySize * k, 0);
+  }
+  chunks.clear();
+  return WriteMap() == 0 ? 0 : kFreeChunksMapWrite;
+}
+
+int File::DeleteTracks(const std::set<uint32_t>& track_ids) {
+  std::lock_guard<utility::RecursiveMutex> lock(mutex_);
+  bool changed = false;
+  for (uint64_t k = GetNumHeaderChunks(); k < entry_count_; ++k) {
+    const MapEntry entry = GetChunkEntry(k);
+    if (entry.Kind() == kKindData && track_ids.count(entry.TrackId()) != 0) {
+      StoreU32(map_.data() + kMapEntrySize * k, 0);
+      free_chunks_.push_back(k);
+      changed = true;
+    }
+  }
+  if (changed && WriteMap() != 0) return kDeleteTracksMapWrite;
+  int code = 0;
+  for (const auto& chunk : index_chunks_) {
+    for (uint8_t* page : chunk->GetPages()) {
+      if (track_ids.count(LoadU32(page)) == 0) continue;
+      IndexPageRef ref = IndexPageRef::MakeFree(chunk.get(), page);
+      ref.SetTrackId(0);
+      PushFreeIndexPage(ref);
+      code |= ref.WriteUnlocked();
+    }
+  }
+  return code;
+}
+
+void File::AddTrack(Track* track) { tracks_.push_back(track); }
+
+void File::RemoveTrack(Track* track) {
+  tracks_.erase(std::remove(tracks_.begin(), tracks_.end(), track), tracks_.end());
+}
+
+}  // namespace librecorder

@@ -1,0 +1,129 @@
+#pragma once
+// One open recording store: its lock, header, chunk map, index chunks and free lists, and
+// page-aligned unbuffered transfers for the index chunks, data chunks and tracks in it.
+
+#include <atomic>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <set>
+#include <vector>
+
+#include "librecorder/aligned_buffer.h"
+#include "librecorder/format.h"
+#include "librecorder/index_chunk.h"
+#include "librecorder/index_page_ref.h"
+#include "platform/file_system.h"
+#include "utility/recursive_mutex.h"
+
+namespace librecorder {
+
+class Track;
+
+struct InitResult {
+  int code = 0;
+  std::vector<uint32_t> track_ids;  // ascending, each once; empty on failure
+};
+
+struct StoreStats {
+  uint64_t header_chunks = 0;
+  uint64_t chunk_size = 0;
+  uint64_t index_chunks = 0;
+  uint64_t data_chunks = 0;
+  uint64_t free_chunks = 0;
+  uint64_t free_index_pages = 0;
+};
+
+struct IndexPagesResult {
+  int code = 0;
+  std::vector<IndexPageRef> pages;
+};
+
+struct FreeIndexPage {
+  bool found = false;
+  IndexPageRef page;
+};
+
+class File {
+ public:
+  explicit File(uint64_t user_value);
+  // A store on another file system (memory files in tests and fuzz targets); it must outlive
+  // the File.
+  File(uint64_t user_value, platform::FileSystem& file_system);
+  File(const File&) = delete;
+  File& operator=(const File&) = delete;
+  ~File();
+
+  // Opens or creates the store. Chunk count 0: the file's size when opening, the free disk
+  // space when creating.
+  InitResult Init(const std::filesystem::path& path, uint64_t chunk_count, uint64_t chunk_size,
+                  uint64_t identifier);
+  void Close();
+
+  // 0, 1 when the offset cannot be reached, 2 when the transfer fails or falls short. Offset,
+  // buffer and size are multiples of 4096. No lock is taken: callers that share the File hold it.
+  int Read(uint64_t offset, void* buffer, uint64_t size);
+  int Write(uint64_t offset, const void* buffer, uint64_t size);
+
+  StoreStats GetStats() const;
+  uint64_t GetNumHeaderChunks() const;
+  std::vector<uint64_t> GetDataChunks(uint32_t track_id) const;
+  IndexPagesResult GetIndexPages(uint32_t track_id);
+  FreeIndexPage PopFreeIndexPage();
+  void PushFreeIndexPage(const IndexPageRef& page);
+  // The lowest free chunk; 0 (never a usable chunk) when none is left.
+  uint64_t PopFreeChunk();
+  void PushFreeChunk(uint64_t chunk);
+  int SetChunkEntry(uint64_t chunk, MapEntry entry);
+  // Zeroes every listed entry and writes the whole map; the list is consumed.
+  int FreeChunks(std::vector<uint64_t>& chunks);
+  int DeleteTracks(const std::set<uint32_t>& track_ids);
+  void AddTrack(Track* track);
+  void RemoveTrack(Track* track);
+
+  uint64_t GetUserValue() const { return user_value_; }
+  const std::filesystem::path& GetPath() const { return path_; }
+  uint64_t GetChunkSize() const { return chunk_size_; }
+  uint64_t GetIdentifier() const { return identifier_; }
+  uint64_t GetChunkCount() const { return entry_count_; }
+  uint64_t GetUsableCount() const { return usable_count_; }
+  MapEntry GetChunkEntry(uint64_t chunk) const;
+  uint64_t ChunkOffset(uint64_t chunk) const { return kPageSize + chunk * chunk_size_; }
+  const std::vector<Track*>& GetTracks() const { return tracks_; }
+  uint64_t GetBytesRead() const { return bytes_read_; }
+  uint64_t GetBytesWritten() const { return bytes_written_; }
+  utility::RecursiveMutex& GetMutex() { return mutex_; }
+
+ private:
+  int Lock(const std::filesystem::path& path);
+  int ReadExistingHeader(const std::filesystem::path& path, uint64_t chunk_count, uint64_t chunk_size,
+                         uint64_t identifier, uint64_t& area);
+  int CreateStore(const std::filesystem::path& path, uint64_t chunk_count, uint64_t chunk_size,
+                  uint64_t identifier, uint64_t& area);
+  int LoadMap(const std::filesystem::path& path, uint64_t area);
+  int ScanMap(std::set<uint32_t>& tracks);
+  int WriteMap();
+  bool IsFreeIndexPageListed(const uint8_t* page) const;
+
+  std::unique_ptr<platform::FileSystem> own_file_system_;
+  platform::FileSystem* file_system_;
+
+  std::unique_ptr<platform::LockHandle> lock_;
+  uint64_t user_value_;
+  std::filesystem::path path_;
+  uint64_t chunk_size_ = 0;
+  uint64_t identifier_ = 0;
+  utility::RecursiveMutex mutex_{"librecorder::File::mutex_"};
+  std::unique_ptr<platform::PageFile> data_;
+  AlignedBuffer map_;
+  uint64_t entry_count_ = 0;
+  uint64_t usable_count_ = 0;
+  std::vector<std::unique_ptr<IndexChunk>> index_chunks_;
+  std::vector<IndexPageRef> free_index_pages_;
+  std::vector<uint64_t> free_chunks_;
+  std::vector<Track*> tracks_;
+  std::atomic<uint64_t> bytes_written_{0};
+  std::atomic<uint64_t> bytes_read_{0};
+};
+
+}  // namespace librecorder

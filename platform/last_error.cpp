@@ -1,0 +1,13 @@
+#include "platform/types.h"
+
+namespace platform {
+
+namespace {
+thread_local DWORD last_error = ERROR_SUCCESS;
+}
+
+DWORD GetLastError() { return last_error; }
+
+void SetLastError(DWORD error) { last_error = error; }
+
+}  // namespace platform

@@ -1,0 +1,28 @@
+#pragma once
+// The one-shot guard of a connect attempt and the caller's cancellable handle to it.
+
+#include <boost/shared_ptr.hpp>
+#include <boost/weak_ptr.hpp>
+
+#include "utility/recursive_mutex.h"
+
+namespace sock {
+
+class ConnectionBlock {
+ public:
+  ConnectionBlock();
+  explicit ConnectionBlock(bool connected);
+  ConnectionBlock(const ConnectionBlock&) = delete;
+  ConnectionBlock& operator=(const ConnectionBlock&) = delete;
+
+  bool connected_;  // the completion is still due; guarded by mutex_
+  utility::RecursiveMutex mutex_;
+};
+
+// Clears the block's flag so that the completion never runs; the work in flight goes on
+// and its result is dropped. An empty or expired handle does nothing.
+void CancelConnect(const boost::weak_ptr<ConnectionBlock>& handle);
+
+bool IsConnectPending(const boost::weak_ptr<ConnectionBlock>& handle);
+
+}  // namespace sock

@@ -1,0 +1,164 @@
+#include "sock/digest_auth.h"
+
+#include <algorithm>
+#include <cctype>
+#include <map>
+
+#include "utility/crypto.h"
+
+namespace sock {
+namespace {
+
+bool IsSpace(char c) { return c == ' ' || c == '\t'; }
+
+bool EqualsNoCase(std::string_view a, std::string_view b) {
+  return a.size() == b.size() &&
+         std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return std::tolower(static_cast<unsigned char>(x)) ==
+                  std::tolower(static_cast<unsigned char>(y));
+         });
+}
+
+std::string Lower(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return out;
+}
+
+std::string_view Trim(std::string_view text) {
+  while (!text.empty() && IsSpace(text.front())) text.remove_prefix(1);
+  while (!text.empty() && IsSpace(text.back())) text.remove_suffix(1);
+  return text;
+}
+
+// auth-params of one challenge (RFC 7235): name=token or name="quoted string"; the first
+// occurrence of a name wins. Empty on malformed text.
+std::optional<std::map<std::string, std::string>> ParseParams(std::string_view text) {
+  std::map<std::string, std::string> params;
+  size_t i = 0;
+  const size_t n = text.size();
+  while (true) {
+    while (i < n && (IsSpace(text[i]) || text[i] == ',')) ++i;
+    if (i == n) return params;
+    const size_t name_start = i;
+    while (i < n && text[i] != '=' && text[i] != ',' && !IsSpace(text[i])) ++i;
+    const std::string name = Lower(text.substr(name_start, i - name_start));
+    while (i < n && IsSpace(text[i])) ++i;
+    if (i == n || text[i] != '=' || name.empty()) return std::nullopt;
+    ++i;
+    while (i < n && IsSpace(text[i])) ++i;
+    std::string value;
+    if (i < n && text[i] == '"') {
+      ++i;
+      bool closed = false;
+      while (i < n) {
+        const char c = text[i++];
+        if (c == '"') {
+          closed = true;
+          break;
+        }
+        if (c == '\\' && i < n) {
+          value += text[i++];
+        } else {
+          value += c;
+        }
+      }
+      if (!closed) return std::nullopt;
+    } else {
+      const size_t value_start = i;
+      while (i < n && text[i] != ',') ++i;
+      value = std::string(Trim(text.substr(value_start, i - value_start)));
+    }
+    params.emplace(name, std::move(value));
+  }
+}
+
+bool OffersAuth(std::string_view qop) {
+  while (true) {
+    const size_t comma = qop.find(',');
+    if (Trim(qop.substr(0, comma)) == "auth") return true;
+    if (comma == std::string_view::npos) return false;
+    qop.remove_prefix(comma + 1);
+  }
+}
+
+std::optional<DigestChallenge> ParseOne(std::string_view value) {
+  value = Trim(value);
+  const size_t space = value.find_first_of(" \t");
+  if (space == std::string_view::npos || !EqualsNoCase(value.substr(0, space), "digest")) {
+    return std::nullopt;
+  }
+  const auto params = ParseParams(value.substr(space + 1));
+  if (!params) return std::nullopt;
+  const auto find = [&](const char* name) -> const std::string* {
+    const auto it = params->find(name);
+    return it == params->end() ? nullptr : &it->second;
+  };
+  const std::string* realm = find("realm");
+  const std::string* nonce = find("nonce");
+  const std::string* qop = find("qop");
+  const std::string* opaque = find("opaque");
+  const std::string* algorithm = find("algorithm");
+  if (realm == nullptr || nonce == nullptr || qop == nullptr) return std::nullopt;
+  for (const std::string* field : {realm, nonce, qop, opaque}) {
+    if (field != nullptr && field->find_first_of("\r\n\"") != std::string::npos) {
+      return std::nullopt;
+    }
+  }
+  if (!OffersAuth(*qop)) return std::nullopt;
+  if (algorithm != nullptr && !EqualsNoCase(*algorithm, "MD5")) return std::nullopt;
+  DigestChallenge challenge{*realm, *nonce, "auth", std::nullopt};
+  if (opaque != nullptr) challenge.opaque = *opaque;
+  return challenge;
+}
+
+}  // namespace
+
+std::optional<DigestChallenge> ParseDigestChallenge(const std::vector<std::string_view>& values) {
+  for (const std::string_view value : values) {
+    const std::string_view trimmed = Trim(value);
+    const size_t space = trimmed.find_first_of(" \t");
+    if (space != std::string_view::npos && EqualsNoCase(trimmed.substr(0, space), "digest")) {
+      return ParseOne(trimmed);
+    }
+  }
+  return std::nullopt;
+}
+
+std::string DigestAuthorization(const DigestChallenge& challenge, const std::string& username,
+                                const std::string& password, const std::string& uri,
+                                const std::string& cnonce) {
+  // RFC 2617 wants the nonce count as eight hex digits, unquoted.
+  static constexpr const char* kNonceCount = "00000001";
+  const std::string ha1 = utility::Md5(username + ":" + challenge.realm + ":" + password);
+  const std::string ha2 = utility::Md5("CONNECT:" + uri);
+  const std::string response = utility::Md5(ha1 + ":" + challenge.nonce + ":" + kNonceCount +
+                                            ":" + cnonce + ":" + challenge.qop + ":" + ha2);
+  std::string value = "Digest realm=\"" + challenge.realm + "\", qop=" + challenge.qop +
+                      ", nonce=\"" + challenge.nonce + "\", response=\"" + response +
+                      "\", username=\"" + username + "\", uri=\"" + uri +
+                      "\", nc=" + kNonceCount + ", cnonce=\"" + cnonce + "\"";
+  if (challenge.opaque) value += ", opaque=\"" + *challenge.opaque + "\"";
+  return value;
+}
+
+std::string HostPort(const std::string& host, uint16_t port) {
+  // Only an IPv6 literal contains a colon.
+  const bool v6 = host.find(':') != std::string::npos;
+  return (v6 ? "[" + host + "]" : host) + ":" + std::to_string(port);
+}
+
+bool HasUnsafeHeaderChar(std::string_view text) {
+  return text.find_first_of(std::string_view("\r\n\0\"", 4)) != std::string_view::npos;
+}
+
+std::string ConnectRequest(const std::string& host, uint16_t port, const std::string& proxyhost,
+                           uint16_t proxyport, const std::string& authorization) {
+  std::string request = "CONNECT " + HostPort(host, port) + " HTTP/1.1\r\nHost: " +
+                        HostPort(proxyhost, proxyport) + "\r\n";
+  if (!authorization.empty()) request += "Proxy-Authorization: " + authorization + "\r\n";
+  request += "\r\n";
+  return request;
+}
+
+}  // namespace sock

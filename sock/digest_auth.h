@@ -1,0 +1,41 @@
+#pragma once
+// HTTP Digest authentication (RFC 2617, MD5, qop "auth") for the CONNECT handshake: the
+// proxy's challenge, the answer header and the request text. Pure text work, no I/O.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace sock {
+
+struct DigestChallenge {
+  std::string realm;
+  std::string nonce;
+  std::string qop;  // always "auth" once accepted
+  std::optional<std::string> opaque;
+};
+
+// Reads the first Digest challenge among the Proxy-Authenticate header values. Empty when
+// there is none, when realm, nonce or qop is missing, when qop offers no "auth", when the
+// algorithm is not MD5, or when a value carries CR, LF or a double quote (it would be
+// written back into our header).
+std::optional<DigestChallenge> ParseDigestChallenge(const std::vector<std::string_view>& values);
+
+// The Proxy-Authorization value answering `challenge` for a CONNECT to `uri`.
+std::string DigestAuthorization(const DigestChallenge& challenge, const std::string& username,
+                                const std::string& password, const std::string& uri,
+                                const std::string& cnonce);
+
+// "host:port", with an IPv6 literal in brackets.
+std::string HostPort(const std::string& host, uint16_t port);
+
+// True when text may not be written into a request header line or quoted value.
+bool HasUnsafeHeaderChar(std::string_view text);
+
+// The CONNECT request; `authorization` empty means no Proxy-Authorization header.
+std::string ConnectRequest(const std::string& host, uint16_t port, const std::string& proxyhost,
+                           uint16_t proxyport, const std::string& authorization);
+
+}  // namespace sock

@@ -1,0 +1,117 @@
+#pragma once
+// The socket library's base class: the caller's TCP socket and the proxy handshakes that
+// run on it (HTTP CONNECT with Digest authentication, SOCKS5). Every handshake runs as
+// asynchronous steps on the I/O context and reports its outcome once, through its
+// completion; nothing throws across a completion.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/strand.hpp>
+#include <boost/enable_shared_from_this.hpp>
+#include <boost/function.hpp>
+#include <boost/system/error_code.hpp>
+
+#include "sock/socks5_wire.h"
+
+namespace sock {
+
+using Strand = boost::asio::strand<boost::asio::io_context::executor_type>;
+using Endpoints = std::vector<boost::asio::ip::tcp::endpoint>;
+
+struct HTTPPARAMS {
+  std::string proxyhostname;
+  uint16_t proxyport;
+  std::string hostname;  // destination
+  uint16_t port;         // destination
+  std::string username;
+  std::string password;
+};
+
+struct HttpHandshake;
+struct Socks5Handshake;
+
+class Socket : public boost::enable_shared_from_this<Socket> {
+ public:
+  using HttpCompletion = boost::function<void(const boost::system::error_code&)>;
+  using Socks5Completion = boost::function<void(const boost::system::error_code&,
+                                                const std::string& host, uint16_t port)>;
+  using ResolveHandler = std::function<void(const boost::system::error_code&, Endpoints)>;
+
+  Socket(const Socket&) = delete;
+  Socket& operator=(const Socket&) = delete;
+  virtual ~Socket();
+
+  virtual boost::asio::ip::tcp::socket& GetSocket() = 0;
+
+  // Tunnel through an HTTP proxy. Errors: EINVAL for a destination or user name that
+  // cannot go into a header, EPROTO for an unreachable proxy or a refused or malformed
+  // exchange, else the write's, read's or HTTP parser's own error.
+  void HttpConnect(const std::string& proxyhostname, uint16_t proxyport,
+                   const std::string& hostname, uint16_t port, const std::string& username,
+                   const std::string& password, HttpCompletion completion);
+
+  // Connect through a SOCKS5 proxy. `remotedns` set sends the destination name to the
+  // proxy; clear resolves it here and tries the addresses in turn. Every failure is EPROTO.
+  void Socks5Connect(ROUTINGTYPE command, const std::string& proxyhostname, uint16_t proxyport,
+                     const std::string& hostname, uint16_t port, bool remotedns,
+                     const std::string& username, const std::string& password,
+                     Socks5Completion completion);
+
+ protected:
+  explicit Socket(boost::asio::io_context& io);
+
+  // Resolves (host, port) for a TCP connect with the address-configured flag; the handler
+  // runs on the I/O context. Tests replace it to hand out fixed endpoint lists.
+  virtual void Resolve(const std::string& host, uint16_t port, ResolveHandler handler);
+
+  // Starts a connect of GetSocket() and switches TCP_NODELAY on right after the start.
+  void StartConnect(const boost::asio::ip::tcp::endpoint& endpoint,
+                    std::function<void(const boost::system::error_code&)> handler);
+
+  boost::asio::ip::tcp::resolver resolver_;
+
+ private:
+  void HandleHttpResolve(const std::shared_ptr<HttpHandshake>& state,
+                         const boost::system::error_code& error, const Endpoints& endpoints);
+  void StartHttpConnect(const std::shared_ptr<HttpHandshake>& state,
+                        const boost::asio::ip::tcp::endpoint& endpoint);
+  void HandleHttpConnect(const std::shared_ptr<HttpHandshake>& state,
+                         const boost::system::error_code& error);
+  void WriteHttpRequest(const std::shared_ptr<HttpHandshake>& state,
+                        const std::string& authorization);
+  void ReadHttpReply(const std::shared_ptr<HttpHandshake>& state);
+  void HandleHttpResponse(const std::shared_ptr<HttpHandshake>& state);
+  void HandleHttpAuthResponse(const std::shared_ptr<HttpHandshake>& state);
+
+  void HandleSocks5DestinationResolve(const std::shared_ptr<Socks5Handshake>& state,
+                                      const boost::system::error_code& error,
+                                      const Endpoints& endpoints);
+  void ResolveSocks5Proxy(const std::shared_ptr<Socks5Handshake>& state);
+  void HandleSocks5ProxyResolve(const std::shared_ptr<Socks5Handshake>& state,
+                                const boost::system::error_code& error,
+                                const Endpoints& endpoints);
+  void ConnectSocks5Proxy(const std::shared_ptr<Socks5Handshake>& state);
+  void HandleSocks5Connect(const std::shared_ptr<Socks5Handshake>& state,
+                           const boost::system::error_code& error);
+  void SendSocks5Greeting(const std::shared_ptr<Socks5Handshake>& state);
+  void HandleSocks5Method(const std::shared_ptr<Socks5Handshake>& state);
+  void HandleSocks5AuthReply(const std::shared_ptr<Socks5Handshake>& state);
+  void SendSocks5Request(const std::shared_ptr<Socks5Handshake>& state);
+  void ReadSocks5Reply(const std::shared_ptr<Socks5Handshake>& state, size_t more);
+  void HandleSocks5Reply(const std::shared_ptr<Socks5Handshake>& state);
+  // Writes state's outgoing bytes, then reads `reply_size` bytes into its reply buffer.
+  void Socks5Exchange(const std::shared_ptr<Socks5Handshake>& state, size_t reply_size,
+                      void (Socket::*next)(const std::shared_ptr<Socks5Handshake>&));
+};
+
+// Error codes of the socket library itself.
+boost::system::error_code InvalidArgument();  // generic EINVAL
+boost::system::error_code ProtocolError();    // generic EPROTO
+
+}  // namespace sock

@@ -1,0 +1,102 @@
+#include "sock/tcp_socket.h"
+
+#include <mutex>
+
+#include <boost/asio/dispatch.hpp>
+#include <boost/make_shared.hpp>
+
+namespace sock {
+
+using boost::asio::ip::tcp;
+
+// One direct connect: the endpoints still to try and the delivery to the caller.
+struct DirectAttempt {
+  std::function<void(const boost::system::error_code&)> deliver;
+  Endpoints endpoints;
+  size_t next = 0;
+};
+
+TcpSocket::TcpSocket(boost::asio::io_context& io, Strand* strand)
+    : Socket(io), strand_(strand), socket_(io) {}
+
+TcpSocket::~TcpSocket() = default;
+
+tcp::socket& TcpSocket::GetSocket() { return socket_; }
+
+boost::weak_ptr<ConnectionBlock> TcpSocket::Connect(const ProxyParams& proxy,
+                                                    const std::string& host, uint16_t port,
+                                                    Completion completion) {
+  if (!proxy.IsValid()) {
+    completion(InvalidArgument(), boost::shared_ptr<ConnectionBlock>());
+    return {};
+  }
+  const auto block = boost::make_shared<ConnectionBlock>(true);
+  // Every path ends here; the flag makes the completion one-shot and cancellable.
+  auto deliver = [block, completion = std::move(completion)](const boost::system::error_code& error) {
+    std::lock_guard<utility::RecursiveMutex> lock(block->mutex_);
+    if (!block->connected_) return;
+    block->connected_ = false;
+    completion(error, block);
+  };
+
+  if (proxy.type_ == 1) {
+    HttpConnect(proxy.hostname_, proxy.port_, host, port, proxy.username_, proxy.password_,
+                deliver);
+    return block;
+  }
+  if (proxy.type_ == 2) {
+    Socks5Connect(ROUTINGTYPE_CONNECT, proxy.hostname_, proxy.port_, host, port,
+                  proxy.remotedns_, proxy.username_, proxy.password_,
+                  [deliver](const boost::system::error_code& error, const std::string&, uint16_t) {
+                    deliver(error);
+                  });
+    return block;
+  }
+
+  auto attempt = std::make_shared<DirectAttempt>();
+  attempt->deliver = std::move(deliver);
+  boost::system::error_code parse_error;
+  const boost::asio::ip::address address = host == "localhost"
+                                                ? boost::asio::ip::make_address_v4("127.0.0.1")
+                                                : boost::asio::ip::make_address(host, parse_error);
+  if (!parse_error) {
+    attempt->endpoints.emplace_back(address, port);
+    ConnectNext(attempt);
+    return block;
+  }
+  auto self = boost::static_pointer_cast<TcpSocket>(shared_from_this());
+  Resolve(host, port, [self, attempt](const boost::system::error_code& error, Endpoints endpoints) {
+    boost::asio::dispatch(*self->strand_, [self, attempt, error, endpoints = std::move(endpoints)]() mutable {
+      self->HandleResolve(attempt, error, std::move(endpoints));
+    });
+  });
+  return block;
+}
+
+void TcpSocket::HandleResolve(const std::shared_ptr<DirectAttempt>& attempt,
+                              const boost::system::error_code& error, Endpoints endpoints) {
+  if (error) return attempt->deliver(error);
+  if (endpoints.empty()) return attempt->deliver(boost::asio::error::host_not_found);
+  attempt->endpoints = std::move(endpoints);
+  ConnectNext(attempt);
+}
+
+void TcpSocket::ConnectNext(const std::shared_ptr<DirectAttempt>& attempt) {
+  auto self = boost::static_pointer_cast<TcpSocket>(shared_from_this());
+  const tcp::endpoint endpoint = attempt->endpoints[attempt->next++];
+  StartConnect(endpoint, [self, attempt](const boost::system::error_code& error) {
+    boost::asio::dispatch(*self->strand_,
+                          [self, attempt, error] { self->HandleConnect(attempt, error); });
+  });
+}
+
+void TcpSocket::HandleConnect(const std::shared_ptr<DirectAttempt>& attempt,
+                              const boost::system::error_code& error) {
+  if (!error) return attempt->deliver(error);
+  if (attempt->next >= attempt->endpoints.size()) return attempt->deliver(error);
+  boost::system::error_code ignored;
+  socket_.close(ignored);
+  ConnectNext(attempt);
+}
+
+}  // namespace sock

@@ -1,0 +1,44 @@
+#pragma once
+// An outgoing TCP connection, opened asynchronously: directly, through an HTTP CONNECT
+// proxy or through a SOCKS5 proxy. The caller's completion runs exactly once, unless the
+// caller cancels through the returned handle first (sock::CancelConnect).
+
+#include <boost/shared_ptr.hpp>
+#include <boost/weak_ptr.hpp>
+
+#include "sock/connection_block.h"
+#include "sock/proxy_params.h"
+#include "sock/socket.h"
+
+namespace sock {
+
+struct DirectAttempt;
+
+class TcpSocket : public Socket {
+ public:
+  using Completion = boost::function<void(const boost::system::error_code&,
+                                          const boost::shared_ptr<ConnectionBlock>&)>;
+
+  // The strand belongs to the caller and must outlive this object.
+  TcpSocket(boost::asio::io_context& io, Strand* strand);
+  ~TcpSocket() override;
+
+  boost::asio::ip::tcp::socket& GetSocket() override;
+
+  // Invalid settings: the completion runs before this returns, with EINVAL and an empty
+  // block, and the handle is empty. The object must be owned by a boost::shared_ptr.
+  boost::weak_ptr<ConnectionBlock> Connect(const ProxyParams& proxy, const std::string& host,
+                                           uint16_t port, Completion completion);
+
+ private:
+  void HandleResolve(const std::shared_ptr<DirectAttempt>& attempt,
+                     const boost::system::error_code& error, Endpoints endpoints);
+  void ConnectNext(const std::shared_ptr<DirectAttempt>& attempt);
+  void HandleConnect(const std::shared_ptr<DirectAttempt>& attempt,
+                     const boost::system::error_code& error);
+
+  Strand* strand_;
+  boost::asio::ip::tcp::socket socket_;
+};
+
+}  // namespace sock

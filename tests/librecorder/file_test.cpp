@@ -1,0 +1,344 @@
+// The File's repairs, map changes, free lists and lock, checked against the bytes on disk.
+#include "librecorder/file.h"
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "librecorder/result_codes.h"
+#include "memory_store.h"
+#include "platform/memory_file_system.h"
+#include "support/store_builder/store_builder.h"
+#include "support/store_builder/store_reader.h"
+#include "support/temp_dir/temp_dir.h"
+
+namespace {
+
+using librecorder::MapEntry;
+using store_builder::StoreBuilder;
+using store_builder::StoreReader;
+
+constexpr uint64_t C = 262144;
+constexpr uint64_t kId = 5;
+
+TEST(FileRepair, StalePageIsZeroedOnDiskAndItsTrackNotReported) {
+  test_support::TempDir dir;
+  StoreBuilder store(C, 4, kId);
+  store.SetIndexPage(1, 0, 5, {{3, 0, 7, 9}});          // chunk index 0: no entries, times left over
+  store.SetIndexPage(1, 1, 6, {{0, 2, 100, 200}});
+  store.SetMapEntry(2, 6, store_builder::kData);
+  store.PutU64(store.PageOffset(1, 0) + 4084, 0x1234);  // reserved bytes are cleared with the page
+  store.WriteTo(dir / "store");
+  {
+    librecorder::File file(0);
+    const auto result = file.Init(dir / "store", 0, C, kId);
+    ASSERT_EQ(result.code, 0);
+    EXPECT_EQ(result.track_ids, std::vector<uint32_t>{6});
+    // Not on the free list in the opening that repaired it.
+    EXPECT_EQ(file.GetStats().free_index_pages, C / 4096 - 2);
+  }
+  const StoreReader disk(dir / "store");
+  EXPECT_EQ(disk.PageTrack(1, 0), 0u);
+  EXPECT_TRUE(disk.IsZero(disk.PageOffset(1, 0), 4084));
+  EXPECT_EQ(disk.PageTrack(1, 1), 6u);
+  EXPECT_EQ(disk.Slot(1, 1, 0).end, 200u);
+  librecorder::File again(0);
+  ASSERT_EQ(again.Init(dir / "store", 0, C, kId).code, 0);
+  EXPECT_EQ(again.GetStats().free_index_pages, C / 4096 - 1);
+}
+
+TEST(FileRepair, UnknownMapKindIsFreeButStaysOnDisk) {
+  test_support::TempDir dir;
+  StoreBuilder store(C, 5, kId);
+  store.SetMapEntry(2, 0x00ABCD, 7);
+  store.SetMapEntry(3, 1, store_builder::kData);
+  store.WriteTo(dir / "store");
+  {
+    librecorder::File file(0);
+    ASSERT_EQ(file.Init(dir / "store", 0, C, kId).track_ids, std::vector<uint32_t>{1});
+    EXPECT_EQ(file.GetStats().free_chunks, 3u);
+    EXPECT_EQ(file.GetStats().data_chunks, 1u);
+    // The lowest free chunk is given out first.
+    EXPECT_EQ(file.PopFreeChunk(), 1u);
+    EXPECT_EQ(file.PopFreeChunk(), 2u);
+    EXPECT_EQ(file.PopFreeChunk(), 4u);
+    EXPECT_EQ(file.PopFreeChunk(), 0u);  // none left
+  }
+  const StoreReader disk(dir / "store");
+  EXPECT_EQ(disk.MapEntry(2), (store_builder::MapValue{0x00ABCD, 7}));
+}
+
+TEST(FileRepair, InvalidPagesAreFreeAndNotGivenToTheirTrack) {
+  const struct {
+    const char* name;
+    uint32_t track;
+    std::vector<store_builder::SlotValue> slots;
+  } cases[] = {
+      {"second entry ends before it starts", 8, {{0, 2, 10, 20}, {1, 2, 30, 25}}},
+      {"third entry starts before the second ends", 8, {{0, 2, 10, 20}, {1, 2, 30, 40}, {2, 2, 35, 50}}},
+      {"track id beyond 24 bits", 0x01000008, {{0, 2, 10, 20}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    test_support::TempDir dir;
+    StoreBuilder store(C, 4, kId);
+    store.SetIndexPage(1, 3, c.track, c.slots);
+    store.WriteTo(dir / "store");
+    const auto before = StoreReader(dir / "store").bytes();
+    librecorder::File file(0);
+    const auto result = file.Init(dir / "store", 0, C, kId);
+    ASSERT_EQ(result.code, 0);
+    EXPECT_TRUE(result.track_ids.empty());
+    EXPECT_EQ(file.GetStats().free_index_pages, C / 4096);
+    EXPECT_TRUE(file.GetIndexPages(8).pages.empty());
+    EXPECT_EQ(file.GetStats().free_index_pages, C / 4096);
+    // Nothing is written for an invalid page.
+    EXPECT_EQ(StoreReader(dir / "store").bytes(), before);
+  }
+}
+
+TEST(FileRepair, ASecondEntryThatEndsBeforeTheFirstStartsIsStillValid) {
+  // Only entries from the third on are checked against the one before them.
+  test_support::TempDir dir;
+  StoreBuilder store(C, 4, kId);
+  store.SetMapEntry(2, 8, store_builder::kData);
+  store.SetIndexPage(1, 0, 8, {{0, 2, 500, 400}, {1, 2, 10, 20}, {2, 2, 20, 30}});
+  store.WriteTo(dir / "store");
+  librecorder::File file(0);
+  ASSERT_EQ(file.Init(dir / "store", 0, C, kId).track_ids, std::vector<uint32_t>{8});
+  const auto pages = file.GetIndexPages(8);
+  ASSERT_EQ(pages.pages.size(), 1u);
+  EXPECT_EQ(pages.pages[0].GetLastSlot(), 2u);
+}
+
+// A store of 1100 chunks has a map of two pages; only the memory file can count the writes.
+TEST(FileMap, SetChunkEntryRewritesExactlyOneMapPage) {
+  platform::MemoryFileSystem fs;
+  StoreBuilder store(C, 1100, kId);
+  auto data = librecorder_test::PutStore(fs, "/s/store", store);
+  librecorder::File file(0, fs);
+  ASSERT_EQ(file.Init("/s/store", 0, C, kId).code, 0);
+  EXPECT_EQ(file.GetNumHeaderChunks(), 1u);
+  data->writes.clear();
+
+  ASSERT_EQ(file.SetChunkEntry(1050, MapEntry::Make(0x123456, 2)), 0);
+  ASSERT_EQ(data->writes.size(), 1u);
+  EXPECT_EQ(data->writes[0].offset, 4096u + 4096u);  // entry 1050 sits at map byte 4200
+  EXPECT_EQ(data->writes[0].size, 4096u);
+  uint8_t entry[4];
+  data->ReadBytes(4096 + 4 * 1050, entry, 4);
+  EXPECT_EQ(entry[0], 0x56);
+  EXPECT_EQ(entry[1], 0x34);
+  EXPECT_EQ(entry[2], 0x12);
+  EXPECT_EQ(entry[3], 2);
+
+  // The same entry again writes nothing.
+  ASSERT_EQ(file.SetChunkEntry(1050, MapEntry::Make(0x123456, 2)), 0);
+  EXPECT_EQ(data->writes.size(), 1u);
+  // Entries outside the usable chunks are refused instead of written.
+  EXPECT_EQ(file.SetChunkEntry(0, MapEntry::Make(1, 2)), librecorder::kSetEntryOutOfRange);
+  EXPECT_EQ(file.SetChunkEntry(1100, MapEntry::Make(1, 2)), librecorder::kSetEntryOutOfRange);
+  EXPECT_EQ(file.GetBytesWritten(), 4096u);
+}
+
+TEST(FileMap, SetChunkEntryOnDisk) {
+  test_support::TempDir dir;
+  StoreBuilder(C, 4, kId).WriteTo(dir / "store");
+  librecorder::File file(0);
+  EXPECT_EQ(file.SetChunkEntry(2, MapEntry::Make(3, 2)), librecorder::kSetEntryNoMap);
+  ASSERT_EQ(file.Init(dir / "store", 0, C, kId).code, 0);
+  ASSERT_EQ(file.SetChunkEntry(2, MapEntry::Make(3, 2)), 0);
+  file.Close();
+  const StoreReader disk(dir / "store");
+  EXPECT_EQ(disk.MapEntry(2), (store_builder::MapValue{3, 2}));
+  librecorder::File again(0);
+  EXPECT_EQ(again.Init(dir / "store", 0, C, kId).track_ids, std::vector<uint32_t>{3});
+}
+
+TEST(FileMap, FreeChunksAndDeleteTracksRewriteMapAndPages) {
+  test_support::TempDir dir;
+  StoreBuilder store(C, 6, kId);
+  store.SetMapEntry(2, 3, store_builder::kData)
+      .SetMapEntry(3, 4, store_builder::kData)
+      .SetMapEntry(4, 3, store_builder::kData)
+      .SetIndexPage(1, 0, 3, {{0, 2, 1, 2}, {1, 4, 3, 4}})
+      .SetIndexPage(1, 1, 4, {{0, 3, 1, 2}});
+  store.WriteTo(dir / "store");
+  librecorder::File file(0);
+  ASSERT_EQ(file.Init(dir / "store", 0, C, kId).track_ids, (std::vector<uint32_t>{3, 4}));
+  ASSERT_EQ(file.DeleteTracks({3}), 0);
+  EXPECT_EQ(file.GetStats().free_chunks, 3u);
+  EXPECT_EQ(file.GetStats().free_index_pages, C / 4096 - 1);
+  {
+    const StoreReader disk(dir / "store");
+    EXPECT_EQ(disk.MapEntry(2), (store_builder::MapValue{0, 0}));
+    EXPECT_EQ(disk.MapEntry(4), (store_builder::MapValue{0, 0}));
+    EXPECT_EQ(disk.MapEntry(3), (store_builder::MapValue{4, 2}));
+    EXPECT_EQ(disk.PageTrack(1, 0), 0u);
+    EXPECT_EQ(disk.Slot(1, 0, 0).chunk, 0u);
+    EXPECT_EQ(disk.Slot(1, 0, 1).chunk, 4u);  // only the first slot is cleared
+    EXPECT_EQ(disk.PageTrack(1, 1), 4u);
+  }
+  std::vector<uint64_t> chunks{3};
+  ASSERT_EQ(file.FreeChunks(chunks), 0);
+  EXPECT_TRUE(chunks.empty());
+  EXPECT_EQ(StoreReader(dir / "store").MapEntry(3), (store_builder::MapValue{0, 0}));
+}
+
+TEST(FileFreeLists, IndexPagesAreListedOnceAndGivenBackLastFirst) {
+  platform::MemoryFileSystem fs;
+  StoreBuilder store(C, 4, kId);
+  store.SetIndexPage(1, 0, 9, {{0, 2, 1, 2}}).SetMapEntry(2, 9, store_builder::kData);
+  librecorder_test::PutStore(fs, "/s/store", store);
+  librecorder::File file(0, fs);
+  ASSERT_EQ(file.Init("/s/store", 0, C, kId).code, 0);
+  const uint64_t free_pages = file.GetStats().free_index_pages;
+  auto popped = file.PopFreeIndexPage();
+  ASSERT_TRUE(popped.found);
+  file.PushFreeIndexPage(popped.page);
+  file.PushFreeIndexPage(popped.page);
+  EXPECT_EQ(file.GetStats().free_index_pages, free_pages);
+  EXPECT_EQ(file.PopFreeIndexPage().page.GetPage(), popped.page.GetPage());
+  while (file.PopFreeIndexPage().found) {
+  }
+  EXPECT_EQ(file.GetStats().free_index_pages, 0u);
+}
+
+// Failures of each step, made by the memory file's fault hook.
+TEST(FileFaults, EachFailingStepGivesItsCode) {
+  using Op = platform::MemoryFileData::Op;
+  const struct {
+    const char* name;
+    Op op;
+    uint64_t offset;  // the transfer that fails
+    int code;
+  } cases[] = {
+      {"header read", Op::kRead, 0, librecorder::kInitHeaderRead},
+      {"map read", Op::kRead, 4096, librecorder::kInitMapRead},
+      {"index chunk read", Op::kRead, 4096 + C, librecorder::kIndexChunkRead},
+      {"stale page write", Op::kWrite, 4096 + C + 4096, librecorder::kInitStalePageWrite},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    platform::MemoryFileSystem fs;
+    StoreBuilder store(C, 4, kId);
+    store.SetIndexPage(1, 1, 5, {{9, 0, 1, 1}});  // stale
+    auto data = librecorder_test::PutStore(fs, "/s/store", store);
+    data->fault = [&c](Op op, uint64_t offset, uint64_t) { return op == c.op && offset == c.offset; };
+    librecorder::File file(0, fs);
+    EXPECT_EQ(file.Init("/s/store", 0, C, kId).code, c.code);
+  }
+}
+
+TEST(FileFaults, MapWritesThatFailAreReported) {
+  using Op = platform::MemoryFileData::Op;
+  platform::MemoryFileSystem fs;
+  StoreBuilder store(C, 4, kId);
+  store.SetMapEntry(2, 3, store_builder::kData);
+  auto data = librecorder_test::PutStore(fs, "/s/store", store);
+  librecorder::File file(0, fs);
+  ASSERT_EQ(file.Init("/s/store", 0, C, kId).code, 0);
+  data->fault = [](Op op, uint64_t, uint64_t) { return op == Op::kWrite; };
+  EXPECT_EQ(file.SetChunkEntry(3, MapEntry::Make(3, 2)), librecorder::kSetEntryWrite);
+  std::vector<uint64_t> chunks{3};
+  EXPECT_EQ(file.FreeChunks(chunks), librecorder::kFreeChunksMapWrite);
+  EXPECT_EQ(file.DeleteTracks({3}), librecorder::kDeleteTracksMapWrite);
+  EXPECT_EQ(file.GetBytesWritten(), 0u);
+}
+
+TEST(FileBounds, AMapBeyondItsBoundIsRefusedBeforeAllocating) {
+  platform::MemoryFileSystem fs;
+  StoreBuilder store(C, 4, kId);
+  auto data = librecorder_test::PutStore(fs, "/s/store", store);
+  data->size = 4096 + ((uint64_t{1} << 28) + 1) * C;  // 2^28 + 1 chunks: a map above 1 GiB
+  librecorder::File file(0, fs);
+  EXPECT_EQ(file.Init("/s/store", 0, C, kId).code, librecorder::kInitMapAlloc);
+}
+
+TEST(FileMap, HeaderChunksGrowWithTheMapAndTheirEntriesAreNotInterpreted) {
+  const struct {
+    uint64_t chunks;
+    uint64_t header_chunks;
+  } cases[] = {{65536, 1}, {65537, 2}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.chunks);
+    platform::MemoryFileSystem fs;
+    StoreBuilder store(C, c.chunks, kId);
+    store.SetMapEntry(1, 3, store_builder::kData);  // a map chunk when H = 2
+    store.SetMapEntry(2, 4, store_builder::kData);
+    librecorder_test::PutStore(fs, "/s/store", store);
+    librecorder::File file(0, fs);
+    const auto result = file.Init("/s/store", 0, C, kId);
+    ASSERT_EQ(result.code, 0);
+    EXPECT_EQ(file.GetNumHeaderChunks(), c.header_chunks);
+    EXPECT_EQ(file.GetUsableCount(), c.chunks - c.header_chunks);
+    EXPECT_EQ(result.track_ids, c.header_chunks == 1 ? (std::vector<uint32_t>{3, 4}) : std::vector<uint32_t>{4});
+    EXPECT_EQ(file.GetStats().header_chunks, c.header_chunks);
+    EXPECT_EQ(file.GetStats().free_chunks, c.chunks - c.header_chunks - result.track_ids.size());
+    EXPECT_EQ(file.GetBytesRead(), 4u * c.chunks + (4096 - 4u * c.chunks % 4096) % 4096);
+  }
+}
+
+TEST(FileIo, ReadAndWriteCodesAndCounters) {
+  platform::MemoryFileSystem fs;
+  librecorder_test::PutStore(fs, "/s/store", StoreBuilder(C, 4, kId));
+  librecorder::File file(0, fs);
+  alignas(4096) static uint8_t page[2 * 4096];
+  EXPECT_EQ(file.Read(4096, page, 4096), librecorder::kIoTransfer);  // not open
+  ASSERT_EQ(file.Init("/s/store", 0, C, kId).code, 0);
+  const uint64_t read = file.GetBytesRead();
+  EXPECT_EQ(file.Read(4096 + C, page, 4096), 0);
+  EXPECT_EQ(file.Read(4096 + C + 1, page, 4096), librecorder::kIoTransfer);
+  EXPECT_EQ(file.Read(4096, page + 1, 4096), librecorder::kIoTransfer);
+  EXPECT_EQ(file.Read(uint64_t{1} << 63, page, 4096), librecorder::kIoPosition);
+  EXPECT_EQ(file.Read(4096 + 4 * C, page, 4096), librecorder::kIoTransfer);  // past the end
+  EXPECT_EQ(file.GetBytesRead(), read + 4096);
+  EXPECT_EQ(file.Write(4096 + 2 * C, page, 2 * 4096), 0);
+  EXPECT_EQ(file.Write(4096 + 2 * C, page, 100), librecorder::kIoTransfer);
+  EXPECT_EQ(file.GetBytesWritten(), 2u * 4096);
+}
+
+TEST(FileLock, SecondFileInTheSameProcessGetsOne) {
+  test_support::TempDir dir;
+  StoreBuilder(C, 4, kId).WriteTo(dir / "store");
+  librecorder::File first(0);
+  librecorder::File second(0);
+  ASSERT_EQ(first.Init(dir / "store", 0, C, kId).code, 0);
+  EXPECT_EQ(second.Init(dir / "store", 0, C, kId).code, librecorder::kInitLocked);
+  first.Close();
+  EXPECT_EQ(second.Init(dir / "store", 0, C, kId).code, 0);
+}
+
+TEST(FileLock, FileInAnotherProcessGetsOneUntilTheFirstCloses) {
+  test_support::TempDir dir;
+  StoreBuilder(C, 4, kId).WriteTo(dir / "store");
+  const auto child_init = [&] {
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+      librecorder::File file(0);
+      _exit(file.Init(dir / "store", 0, C, kId).code);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  };
+  librecorder::File first(0);
+  ASSERT_EQ(first.Init(dir / "store", 0, C, kId).code, 0);
+  EXPECT_EQ(child_init(), 1);
+  first.Close();
+  EXPECT_EQ(child_init(), 0);
+}
+
+TEST(FileLock, DestructorReleasesTheLock) {
+  test_support::TempDir dir;
+  StoreBuilder(C, 4, kId).WriteTo(dir / "store");
+  {
+    librecorder::File first(0);
+    ASSERT_EQ(first.Init(dir / "store", 0, C, kId).code, 0);
+  }
+  librecorder::File second(0);
+  EXPECT_EQ(second.Init(dir / "store", 0, C, kId).code, 0);
+}
+
+}  // namespace

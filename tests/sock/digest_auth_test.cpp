@@ -1,0 +1,106 @@
+#include "sock/digest_auth.h"
+
+#include <gtest/gtest.h>
+
+#include "utility/crypto.h"
+
+namespace {
+
+std::optional<sock::DigestChallenge> Parse(std::string_view value) {
+  return sock::ParseDigestChallenge({value});
+}
+
+TEST(DigestChallenge, Accepted) {
+  const struct {
+    const char* header;
+    const char* realm;
+    const char* nonce;
+    const char* opaque;  // nullptr: none
+  } cases[] = {
+      {R"(Digest realm="r", nonce="n", qop="auth")", "r", "n", nullptr},
+      {R"(DIGEST Realm="r", NONCE="n", QoP=auth, stale=false)", "r", "n", nullptr},
+      {R"(Digest realm="a, b", qop="auth,auth-int", nonce="n", opaque="o")", "a, b", "n", "o"},
+      {R"(Digest realm="r", qop="auth-int, auth", nonce="n", algorithm=MD5)", "r", "n", nullptr},
+      {R"(Digest realm="", nonce="", qop="auth", domain="/x")", "", "", nullptr},
+      {R"(Digest realm="first", realm="second", nonce="n", qop="auth")", "first", "n", nullptr},
+  };
+  for (const auto& c : cases) {
+    const auto challenge = Parse(c.header);
+    ASSERT_TRUE(challenge) << c.header;
+    EXPECT_EQ(challenge->realm, c.realm);
+    EXPECT_EQ(challenge->nonce, c.nonce);
+    EXPECT_EQ(challenge->qop, "auth");
+    EXPECT_EQ(challenge->opaque.has_value(), c.opaque != nullptr);
+    if (c.opaque) {
+      EXPECT_EQ(*challenge->opaque, c.opaque);
+    }
+  }
+}
+
+TEST(DigestChallenge, Refused) {
+  const char* cases[] = {
+      R"(Basic realm="r")",
+      R"(Digest nonce="n", qop="auth")",
+      R"(Digest realm="r", qop="auth")",
+      R"(Digest realm="r", nonce="n")",
+      R"(Digest realm="r", nonce="n", qop="auth-int")",
+      R"(Digest realm="r", nonce="n", qop="Auth")",
+      R"(Digest realm="r", nonce="n", qop="auth", algorithm=MD5-sess)",
+      R"(Digest realm="r", nonce="n", qop="auth", algorithm=SHA-256)",
+      R"(Digest realm="a\"b", nonce="n", qop="auth")",
+      R"(Digest realm="r", nonce=a"b, qop="auth")",
+      R"(Digest realm="r", nonce="n", qop="auth", opaque="x\"y")",
+      "Digest realm=\"r\rx\", nonce=\"n\", qop=\"auth\"",
+      "Digest realm=\"r\", nonce=\"n\nx\", qop=\"auth\"",
+      R"(Digest realm="r, nonce="n", qop="auth)",
+      R"(Digest realm)",
+      "Digest",
+      "",
+  };
+  for (const char* header : cases) EXPECT_FALSE(Parse(header)) << header;
+}
+
+TEST(DigestChallenge, TakesTheFirstDigestAmongSeveralHeaders) {
+  const auto challenge = sock::ParseDigestChallenge(
+      {R"(Basic realm="b")", R"(Digest realm="d", nonce="n", qop="auth")"});
+  ASSERT_TRUE(challenge);
+  EXPECT_EQ(challenge->realm, "d");
+  EXPECT_FALSE(sock::ParseDigestChallenge({}));
+}
+
+TEST(DigestAuthorization, Rfc2617Answer) {
+  const sock::DigestChallenge challenge{"testrealm", "dcd98b", "auth", std::nullopt};
+  const std::string value =
+      sock::DigestAuthorization(challenge, "Mufasa", "Circle", "example.com:443", "0a4f113b");
+  const std::string ha1 = utility::Md5("Mufasa:testrealm:Circle");
+  const std::string ha2 = utility::Md5("CONNECT:example.com:443");
+  const std::string response =
+      utility::Md5(ha1 + ":dcd98b:00000001:0a4f113b:auth:" + ha2);
+  EXPECT_EQ(value, "Digest realm=\"testrealm\", qop=auth, nonce=\"dcd98b\", response=\"" +
+                       response +
+                       "\", username=\"Mufasa\", uri=\"example.com:443\", nc=00000001, "
+                       "cnonce=\"0a4f113b\"");
+  sock::DigestChallenge with_opaque = challenge;
+  with_opaque.opaque = "5ccc";
+  EXPECT_EQ(sock::DigestAuthorization(with_opaque, "Mufasa", "Circle", "example.com:443",
+                                      "0a4f113b"),
+            value + ", opaque=\"5ccc\"");
+}
+
+TEST(ConnectRequest, ExactBytes) {
+  EXPECT_EQ(sock::ConnectRequest("server", 9854, "proxy", 3128, ""),
+            "CONNECT server:9854 HTTP/1.1\r\nHost: proxy:3128\r\n\r\n");
+  EXPECT_EQ(sock::ConnectRequest("::1", 80, "fe80::1", 8080, "Digest x"),
+            "CONNECT [::1]:80 HTTP/1.1\r\nHost: [fe80::1]:8080\r\n"
+            "Proxy-Authorization: Digest x\r\n\r\n");
+}
+
+TEST(HasUnsafeHeaderChar, ControlCharactersAndQuotes) {
+  EXPECT_FALSE(sock::HasUnsafeHeaderChar("host.example"));
+  for (std::string_view bad : {std::string_view("a\rb"), std::string_view("a\nb"),
+                               std::string_view("a\0b", 3), std::string_view("a\"b")}) {
+    EXPECT_TRUE(sock::HasUnsafeHeaderChar(bad));
+  }
+}
+
+}  // namespace

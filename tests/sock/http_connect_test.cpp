@@ -1,0 +1,294 @@
+// The HTTP CONNECT handshake against scripted proxies on loopback.
+#include <cerrno>
+#include <map>
+
+#include <gtest/gtest.h>
+
+#include "support/fake_proxy/echo_server.h"
+#include "support/fake_proxy/proxy_scripts.h"
+#include "tests/sock/connect_harness.h"
+#include "utility/crypto.h"
+
+namespace {
+
+using fake_proxy::Script;
+using fake_proxy::Step;
+using sock_test::Harness;
+using sock_test::Loopback;
+using sock_test::Outcome;
+
+const boost::system::error_code kEproto(EPROTO, boost::system::generic_category());
+const boost::system::error_code kEinval(EINVAL, boost::system::generic_category());
+const std::string k200 = "HTTP/1.1 200 Connection established\r\n\r\n";
+
+struct ProxyRun {
+  Outcome outcome;
+  std::vector<std::string> received;
+  boost::shared_ptr<sock_test::SeamSocket> socket;
+};
+
+ProxyRun ConnectThrough(Harness& h, fake_proxy::ScriptedPeer& proxy, const std::string& host,
+                   uint16_t port, const std::string& user = "alice",
+                   const std::string& password = "wonderland") {
+  ProxyRun run;
+  run.socket = h.MakeSocket();
+  run.socket->Connect(sock::ProxyParams(1, "127.0.0.1", proxy.port(), false, user, password),
+                      host, port, h.Record(run.outcome));
+  EXPECT_TRUE(h.RunUntil([&] { return run.outcome.calls > 0; }));
+  run.received = proxy.Received();
+  return run;
+}
+
+std::string Request(const std::string& target, uint16_t proxy_port) {
+  return "CONNECT " + target + " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(proxy_port) +
+         "\r\n\r\n";
+}
+
+// Splits `Digest a="b", c=d` into its parameters, quotes removed.
+std::map<std::string, std::string> AuthParams(const std::string& value) {
+  std::map<std::string, std::string> params;
+  EXPECT_EQ(value.rfind("Digest ", 0), 0u) << value;
+  size_t i = 7;
+  while (i < value.size()) {
+    const size_t eq = value.find('=', i);
+    const std::string name = value.substr(i, eq - i);
+    std::string v;
+    size_t next;
+    if (value[eq + 1] == '"') {
+      const size_t close = value.find('"', eq + 2);
+      v = value.substr(eq + 2, close - eq - 2);
+      next = close + 1;
+    } else {
+      next = value.find(',', eq);
+      if (next == std::string::npos) next = value.size();
+      v = value.substr(eq + 1, next - eq - 1);
+    }
+    params[name] = v;
+    i = next;
+    while (i < value.size() && (value[i] == ',' || value[i] == ' ')) ++i;
+  }
+  return params;
+}
+
+// The second request of a Digest exchange: its Proxy-Authorization value.
+std::string AuthorizationOf(const std::string& request) {
+  const std::string key = "\r\nProxy-Authorization: ";
+  const size_t start = request.find(key);
+  if (start == std::string::npos) return {};
+  const size_t end = request.find("\r\n", start + key.size());
+  return request.substr(start + key.size(), end - start - key.size());
+}
+
+TEST(HttpConnect, TunnelWithoutAuthentication) {
+  fake_proxy::ScriptedPeer proxy({fake_proxy::HttpTunnel()});
+  Harness h;
+  ProxyRun run = ConnectThrough(h, proxy, "127.0.0.1", 9854);
+  EXPECT_EQ(run.outcome.calls, 1);
+  EXPECT_FALSE(run.outcome.error) << run.outcome.error.message();
+  ASSERT_EQ(run.received.size(), 1u);
+  EXPECT_EQ(run.received[0], Request("127.0.0.1:9854", proxy.port()));
+  EXPECT_EQ(h.RoundTrip(run.socket->GetSocket(), "through"), "through");
+}
+
+TEST(HttpConnect, AnyTwoHundredStatusLineInOneByteSegments) {
+  for (const char* status : {"HTTP/1.0 200 Connection established\r\n\r\n",
+                             "HTTP/1.1 200 OK\r\nProxy-Agent: test\r\n\r\n",
+                             "HTTP/1.1 200 \r\nContent-Length: 0\r\n\r\n"}) {
+    fake_proxy::ScriptedPeer proxy({{Step::ExpectHeader(), Step::Send(status, true), Step::Echo()}});
+    Harness h;
+    ProxyRun run = ConnectThrough(h, proxy, "server.example", 443);
+    EXPECT_FALSE(run.outcome.error) << status << run.outcome.error.message();
+    EXPECT_EQ(run.received[0], Request("server.example:443", proxy.port()));
+    EXPECT_EQ(h.RoundTrip(run.socket->GetSocket(), "x"), "x");
+  }
+}
+
+TEST(HttpConnect, DigestAnswerIsCorrectWithAndWithoutChallengeBody) {
+  const std::string bodies[] = {"", "<html>proxy authentication required</html>"};
+  for (const std::string& body : bodies) {
+    for (bool split : {false, true}) {
+      const std::string challenge =
+          R"(Digest realm="Proxy, Inc.", nonce="n0nce/+=", qop="auth", opaque="0pq", algorithm=MD5, stale=false)";
+      fake_proxy::ScriptedPeer proxy({{Step::ExpectHeader(),
+                                       Step::Send(fake_proxy::Http407(challenge, body), split),
+                                       Step::ExpectHeader(), Step::Send(k200, split),
+                                       Step::Echo()}});
+      Harness h;
+      ProxyRun run = ConnectThrough(h, proxy, "::1", 9854, "alice", "wonder:land");
+      ASSERT_FALSE(run.outcome.error) << run.outcome.error.message();
+      EXPECT_EQ(run.outcome.calls, 1);
+      const std::string first = Request("[::1]:9854", proxy.port());
+      ASSERT_EQ(run.received[0].substr(0, first.size()), first);
+      const std::string second = run.received[0].substr(first.size());
+      EXPECT_EQ(second.rfind("CONNECT [::1]:9854 HTTP/1.1\r\nHost: 127.0.0.1:" +
+                                 std::to_string(proxy.port()) +
+                                 "\r\nProxy-Authorization: Digest realm=\"",
+                             0),
+                0u)
+          << second;
+      EXPECT_EQ(second.substr(second.size() - 4), "\r\n\r\n");
+
+      const std::string authorization = AuthorizationOf(second);
+      EXPECT_NE(authorization.find(", qop=auth, "), std::string::npos);
+      EXPECT_NE(authorization.find(", nc=00000001, "), std::string::npos);
+      auto p = AuthParams(authorization);
+      EXPECT_EQ(p["realm"], "Proxy, Inc.");
+      EXPECT_EQ(p["nonce"], "n0nce/+=");
+      EXPECT_EQ(p["username"], "alice");
+      EXPECT_EQ(p["uri"], "[::1]:9854");
+      EXPECT_EQ(p["opaque"], "0pq");
+      EXPECT_EQ(p["cnonce"].size(), 16u);
+      const std::string ha1 = utility::Md5("alice:Proxy, Inc.:wonder:land");
+      const std::string ha2 = utility::Md5("CONNECT:[::1]:9854");
+      EXPECT_EQ(p["response"], utility::Md5(ha1 + ":n0nce/+=:00000001:" + p["cnonce"] +
+                                            ":auth:" + ha2));
+      EXPECT_EQ(h.RoundTrip(run.socket->GetSocket(), "tunnel"), "tunnel");
+    }
+  }
+}
+
+TEST(HttpConnect, ChunkedChallengeBodyIsDrained) {
+  const std::string reply =
+      "HTTP/1.1 407 Proxy Authentication Required\r\n"
+      "Proxy-Authenticate: Digest realm=\"r\", nonce=\"n\", qop=\"auth\"\r\n"
+      "Transfer-Encoding: chunked\r\n\r\n5\r\nhello\r\n6\r\n world\r\n0\r\n\r\n";
+  fake_proxy::ScriptedPeer proxy({{Step::ExpectHeader(), Step::Send(reply, true),
+                                   Step::ExpectHeader(), Step::Send(k200), Step::Echo()}});
+  Harness h;
+  ProxyRun run = ConnectThrough(h, proxy, "127.0.0.1", 80);
+  EXPECT_FALSE(run.outcome.error) << run.outcome.error.message();
+  EXPECT_EQ(h.RoundTrip(run.socket->GetSocket(), "ok"), "ok");
+}
+
+TEST(HttpConnect, EmptyCredentialsStillAnswer) {
+  fake_proxy::ScriptedPeer proxy({fake_proxy::HttpDigestTunnel("r", "n")});
+  Harness h;
+  ProxyRun run = ConnectThrough(h, proxy, "127.0.0.1", 80, "", "");
+  EXPECT_FALSE(run.outcome.error);
+  auto p = AuthParams(AuthorizationOf(run.received[0]));
+  EXPECT_EQ(p.count("username"), 1u);
+  EXPECT_EQ(p["username"], "");
+  EXPECT_EQ(p.count("opaque"), 0u);
+}
+
+TEST(HttpConnect, RefusedExchangesGiveEproto) {
+  const auto challenge = [](const std::string& value) { return fake_proxy::Http407(value); };
+  const struct {
+    const char* name;
+    Script script;
+  } cases[] = {
+      {"403", {Step::ExpectHeader(), Step::Send("HTTP/1.1 403 Forbidden\r\nContent-Length: 0\r\n\r\n"), Step::Hold()}},
+      {"407 without challenge", {Step::ExpectHeader(), Step::Send("HTTP/1.1 407 No\r\nContent-Length: 0\r\n\r\n"), Step::Hold()}},
+      {"basic only", {Step::ExpectHeader(), Step::Send(challenge("Basic realm=\"r\"")), Step::Hold()}},
+      {"no nonce", {Step::ExpectHeader(), Step::Send(challenge("Digest realm=\"r\", qop=\"auth\"")), Step::Hold()}},
+      {"no qop", {Step::ExpectHeader(), Step::Send(challenge("Digest realm=\"r\", nonce=\"n\"")), Step::Hold()}},
+      {"qop auth-int", {Step::ExpectHeader(), Step::Send(challenge("Digest realm=\"r\", nonce=\"n\", qop=\"auth-int\"")), Step::Hold()}},
+      {"md5-sess", {Step::ExpectHeader(), Step::Send(challenge("Digest realm=\"r\", nonce=\"n\", qop=\"auth\", algorithm=MD5-sess")), Step::Hold()}},
+      {"quote in nonce", {Step::ExpectHeader(), Step::Send(challenge("Digest realm=\"r\", nonce=\"a\\\"b\", qop=\"auth\"")), Step::Hold()}},
+      {"second 407", {Step::ExpectHeader(), Step::Send(challenge("Digest realm=\"r\", nonce=\"n\", qop=\"auth\"")),
+                      Step::ExpectHeader(), Step::Send(challenge("Digest realm=\"r\", nonce=\"n2\", qop=\"auth\"")), Step::Hold()}},
+      {"second 403", {Step::ExpectHeader(), Step::Send(challenge("Digest realm=\"r\", nonce=\"n\", qop=\"auth\"")),
+                      Step::ExpectHeader(), Step::Send("HTTP/1.1 403 Forbidden\r\n\r\n"), Step::Hold()}},
+  };
+  for (const auto& c : cases) {
+    fake_proxy::ScriptedPeer proxy({c.script});
+    Harness h;
+    ProxyRun run = ConnectThrough(h, proxy, "127.0.0.1", 80);
+    EXPECT_EQ(run.outcome.error, kEproto) << c.name << ": " << run.outcome.error.message();
+    EXPECT_EQ(run.outcome.calls, 1) << c.name;
+    // Never a third request, and no answer to a challenge that was refused.
+    const std::string all = run.received.empty() ? "" : run.received[0];
+    size_t requests = 0;
+    for (size_t at = all.find("CONNECT "); at != std::string::npos; at = all.find("CONNECT ", at + 1)) ++requests;
+    EXPECT_EQ(requests, std::string(c.name).rfind("second", 0) == 0 ? 2u : 1u) << c.name;
+  }
+}
+
+TEST(HttpConnect, TransportAndParserErrorsArePassedOn) {
+  const struct {
+    const char* name;
+    Script script;
+  } cases[] = {
+      {"closed before reply", {Step::ExpectHeader(), Step::Close()}},
+      {"closed after 407", {Step::ExpectHeader(), Step::Send(fake_proxy::Http407("Digest realm=\"r\", nonce=\"n\", qop=\"auth\"")), Step::Close()}},
+      {"garbage status line", {Step::ExpectHeader(), Step::Send("SOCKS\r\n\r\n"), Step::Hold()}},
+      {"huge header", {Step::ExpectHeader(), Step::Send("HTTP/1.1 200 OK\r\nX: " + std::string(20000, 'a') + "\r\n\r\n"), Step::Hold()}},
+  };
+  for (const auto& c : cases) {
+    fake_proxy::ScriptedPeer proxy({c.script});
+    Harness h;
+    ProxyRun run = ConnectThrough(h, proxy, "127.0.0.1", 80);
+    EXPECT_TRUE(run.outcome.error) << c.name;
+    EXPECT_NE(run.outcome.error, kEproto) << c.name;
+    EXPECT_EQ(run.outcome.calls, 1) << c.name;
+  }
+}
+
+TEST(HttpConnect, UnreachableProxyGivesEproto) {
+  fake_proxy::RefusingPort refusing;
+  fake_proxy::ScriptedPeer second({fake_proxy::HttpTunnel()});
+  Harness h;
+  const struct {
+    const char* proxy;
+    uint16_t port;
+  } cases[] = {{"127.0.0.1", refusing.port()}, {"proxy.test", 1}, {"name.invalid", 1}};
+  for (const auto& c : cases) {
+    // A proxy name is tried on its first address only.
+    auto socket = h.MakeSocket({{"proxy.test", {Loopback(refusing.port()), Loopback(second.port())}}});
+    Outcome outcome;
+    socket->Connect(sock::ProxyParams(1, c.proxy, c.port, false, "", ""), "127.0.0.1", 80,
+                    h.Record(outcome));
+    ASSERT_TRUE(h.RunUntil([&] { return outcome.calls > 0; })) << c.proxy;
+    EXPECT_EQ(outcome.error, kEproto) << c.proxy;
+  }
+  EXPECT_EQ(second.Accepted(), 0u);
+}
+
+TEST(HttpConnect, UnsafeDestinationOrUserIsRefusedBeforeAnyByte) {
+  fake_proxy::ScriptedPeer proxy({fake_proxy::HttpTunnel()});
+  const struct {
+    std::string host;
+    std::string user;
+  } cases[] = {{"a\r\nX-Injected: 1", "u"}, {"a\nb", "u"}, {std::string("a\0b", 3), "u"},
+               {"a\"b", "u"}, {"host", "us\"er"}, {"host", "u\r\n"}};
+  for (const auto& c : cases) {
+    Harness h;
+    auto socket = h.MakeSocket();
+    Outcome outcome;
+    socket->Connect(sock::ProxyParams(1, "127.0.0.1", proxy.port(), false, c.user, "p"), c.host,
+                    80, h.Record(outcome));
+    ASSERT_TRUE(h.RunUntil([&] { return outcome.calls > 0; }));
+    EXPECT_EQ(outcome.error, kEinval);
+  }
+  EXPECT_EQ(proxy.Accepted(), 0u);
+}
+
+TEST(HttpConnect, CancelAtEveryStepSuppressesTheCompletion) {
+  // The proxy stops at a gate at step `gate` of its script (-1: cancel at once), the test
+  // cancels there, then lets the handshake run to its successful end.
+  for (int gate : {-1, 0, 1, 2, 3}) {
+    Script script = fake_proxy::HttpDigestTunnel("r", "n", "body");
+    if (gate >= 0) script.insert(script.begin() + gate, Step::Gate());
+    fake_proxy::ScriptedPeer proxy({script});
+    Harness h;
+    auto socket = h.MakeSocket();
+    boost::weak_ptr<sock::TcpSocket> alive = socket;
+    Outcome outcome;
+    const auto handle = socket->Connect(
+        sock::ProxyParams(1, "127.0.0.1", proxy.port(), false, "u", "p"), "127.0.0.1", 80,
+        h.Record(outcome));
+    socket.reset();
+    if (gate >= 0) {
+      ASSERT_TRUE(h.RunUntil([&] { return proxy.GatesReached() == 1; }));
+    }
+    sock::CancelConnect(handle);
+    proxy.Release();
+    EXPECT_TRUE(h.Drain());
+    EXPECT_TRUE(alive.expired());
+    EXPECT_EQ(outcome.calls, 0) << "gate " << gate;
+    EXPECT_TRUE(proxy.WaitForConnections(1));
+    EXPECT_TRUE(proxy.AllScriptsCompleted()) << "gate " << gate;
+  }
+}
+
+}  // namespace

@@ -1,0 +1,212 @@
+#include "sock/tcp_socket.h"
+
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+
+#include <cerrno>
+
+#include <gtest/gtest.h>
+
+#include "support/fake_proxy/echo_server.h"
+#include "tests/sock/connect_harness.h"
+
+namespace {
+
+using sock_test::Harness;
+using sock_test::Loopback;
+using sock_test::Outcome;
+
+bool NoDelay(boost::asio::ip::tcp::socket& socket) {
+  boost::asio::ip::tcp::no_delay option;
+  socket.get_option(option);
+  return option.value();
+}
+
+TEST(TcpSocketDirect, ConnectsOnceAndCarriesBytesBothWays) {
+  fake_proxy::EchoServer echo;
+  for (const char* host : {"127.0.0.1", "localhost"}) {
+    Harness h;
+    auto socket = h.MakeSocket();
+    Outcome outcome;
+    const auto handle = socket->Connect(sock::ProxyParams(), host, echo.port(), h.Record(outcome));
+    EXPECT_TRUE(sock::IsConnectPending(handle));
+    ASSERT_TRUE(h.RunUntil([&] { return outcome.calls > 0; })) << host;
+    h.Drain(std::chrono::milliseconds(50));
+    EXPECT_EQ(outcome.calls, 1);
+    EXPECT_FALSE(outcome.error) << outcome.error.message();
+    EXPECT_EQ(outcome.block, handle.lock());
+    EXPECT_FALSE(outcome.connected_seen);
+    EXPECT_FALSE(sock::IsConnectPending(handle));
+    EXPECT_TRUE(socket->resolved_.empty()) << "literal and localhost need no resolution";
+    EXPECT_TRUE(NoDelay(socket->GetSocket()));
+    EXPECT_EQ(h.RoundTrip(socket->GetSocket(), "ping"), "ping");
+  }
+}
+
+TEST(TcpSocketDirect, Ipv6LoopbackLiteral) {
+  fake_proxy::EchoServer echo(true);
+  if (!echo.Available()) GTEST_SKIP() << "no IPv6 loopback here";
+  Harness h;
+  auto socket = h.MakeSocket();
+  Outcome outcome;
+  socket->Connect(sock::ProxyParams(), "::1", echo.port(), h.Record(outcome));
+  ASSERT_TRUE(h.RunUntil([&] { return outcome.calls > 0; }));
+  EXPECT_FALSE(outcome.error) << outcome.error.message();
+  EXPECT_TRUE(socket->resolved_.empty());
+  EXPECT_EQ(h.RoundTrip(socket->GetSocket(), "six"), "six");
+}
+
+TEST(TcpSocketDirect, RefusedLiteralIsReportedOnce) {
+  fake_proxy::RefusingPort refusing;
+  Harness h;
+  auto socket = h.MakeSocket();
+  Outcome outcome;
+  socket->Connect(sock::ProxyParams(), "127.0.0.1", refusing.port(), h.Record(outcome));
+  ASSERT_TRUE(h.RunUntil([&] { return outcome.calls > 0; }));
+  EXPECT_TRUE(h.Drain());
+  EXPECT_EQ(outcome.calls, 1);
+  EXPECT_EQ(outcome.error, boost::asio::error::connection_refused);
+}
+
+TEST(TcpSocketDirect, PortZeroIsLeftToTheSystem) {
+  Harness h;
+  auto socket = h.MakeSocket();
+  Outcome outcome;
+  socket->Connect(sock::ProxyParams(), "127.0.0.1", 0, h.Record(outcome));
+  ASSERT_TRUE(h.RunUntil([&] { return outcome.calls > 0; }));
+  EXPECT_TRUE(outcome.error);
+  EXPECT_NE(outcome.error.value(), EINVAL);
+}
+
+TEST(TcpSocketDirect, ResolvedEndpointsAreTriedInTurn) {
+  fake_proxy::EchoServer echo;
+  fake_proxy::RefusingPort first;
+  fake_proxy::RefusingPort second;
+  Harness h;
+  auto socket = h.MakeSocket(
+      {{"several.test", {Loopback(first.port()), Loopback(second.port()), Loopback(echo.port())}},
+       {"dead.test", {Loopback(first.port()), Loopback(second.port())}}});
+  Outcome ok;
+  socket->Connect(sock::ProxyParams(), "several.test", 1, h.Record(ok));
+  ASSERT_TRUE(h.RunUntil([&] { return ok.calls > 0; }));
+  h.Drain(std::chrono::milliseconds(50));
+  EXPECT_EQ(ok.calls, 1);
+  EXPECT_FALSE(ok.error) << ok.error.message();
+  EXPECT_EQ(socket->resolved_, std::vector<std::string>{"several.test"});
+  EXPECT_EQ(socket->GetSocket().remote_endpoint().port(), echo.port());
+  EXPECT_TRUE(NoDelay(socket->GetSocket()));
+
+  auto dead = h.MakeSocket({{"dead.test", {Loopback(first.port()), Loopback(second.port())}}});
+  Outcome failed;
+  dead->Connect(sock::ProxyParams(), "dead.test", 1, h.Record(failed));
+  ASSERT_TRUE(h.RunUntil([&] { return failed.calls > 0; }));
+  EXPECT_TRUE(h.Drain());
+  EXPECT_EQ(failed.calls, 1);
+  EXPECT_EQ(failed.error, boost::asio::error::connection_refused);
+}
+
+TEST(TcpSocketDirect, NamesOtherThanExactLocalhostGoThroughTheResolver) {
+  fake_proxy::EchoServer echo;
+  Harness h;
+  for (const char* name : {"LOCALHOST", "localhost."}) {
+    auto socket = h.MakeSocket({{name, {Loopback(echo.port())}}});
+    Outcome outcome;
+    socket->Connect(sock::ProxyParams(), name, echo.port(), h.Record(outcome));
+    ASSERT_TRUE(h.RunUntil([&] { return outcome.calls > 0; }));
+    EXPECT_FALSE(outcome.error);
+    EXPECT_EQ(socket->resolved_, std::vector<std::string>{name});
+  }
+}
+
+TEST(TcpSocketDirect, ResolverFailureIsPassedOn) {
+  Harness h;
+  auto socket = h.MakeSocket();
+  Outcome outcome;
+  socket->Connect(sock::ProxyParams(), "name.invalid", 80, h.Record(outcome));
+  ASSERT_TRUE(h.RunUntil([&] { return outcome.calls > 0; }));
+  EXPECT_TRUE(outcome.error);
+  EXPECT_EQ(outcome.error.category(), boost::asio::error::get_netdb_category());
+}
+
+TEST(TcpSocketConnect, InvalidSettingsFailInsideConnect) {
+  const sock::ProxyParams invalid[] = {
+      {1, "", 3128, false, "", ""}, {2, "proxy", 0, false, "", ""}, {7, "proxy", 1, false, "", ""}};
+  for (const auto& proxy : invalid) {
+    Harness h;
+    auto socket = h.MakeSocket();
+    Outcome outcome;
+    const auto handle = socket->Connect(proxy, "127.0.0.1", 80, h.Record(outcome));
+    EXPECT_EQ(outcome.calls, 1);
+    EXPECT_EQ(outcome.error, boost::system::error_code(EINVAL, boost::system::generic_category()));
+    EXPECT_FALSE(outcome.block);
+    EXPECT_TRUE(handle.expired());
+    EXPECT_FALSE(sock::IsConnectPending(handle));
+    EXPECT_TRUE(h.Drain());
+    EXPECT_EQ(outcome.calls, 1);
+  }
+}
+
+TEST(TcpSocketConnect, CancelBeforeDeliveryMeansNoCompletion) {
+  fake_proxy::EchoServer echo;
+  fake_proxy::RefusingPort refusing;
+  Harness h;
+  for (uint16_t port : {echo.port(), refusing.port()}) {
+    auto socket = h.MakeSocket({{"name.test", {Loopback(port)}}});
+    boost::weak_ptr<sock::TcpSocket> alive = socket;
+    Outcome outcome;
+    const auto handle = socket->Connect(sock::ProxyParams(), "name.test", 1, h.Record(outcome));
+    socket.reset();
+    sock::CancelConnect(handle);
+    EXPECT_FALSE(sock::IsConnectPending(handle));
+    EXPECT_TRUE(h.Drain());
+    EXPECT_TRUE(alive.expired()) << "the work ran to its end and released the socket";
+    EXPECT_EQ(outcome.calls, 0);
+  }
+}
+
+TEST(TcpSocketConnect, CancelAfterDeliveryOrWithExpiredHandleChangesNothing) {
+  fake_proxy::EchoServer echo;
+  Harness h;
+  auto socket = h.MakeSocket();
+  Outcome outcome;
+  const auto handle = socket->Connect(sock::ProxyParams(), "127.0.0.1", echo.port(),
+                                      h.Record(outcome));
+  ASSERT_TRUE(h.RunUntil([&] { return outcome.calls > 0; }));
+  sock::CancelConnect(handle);
+  EXPECT_EQ(outcome.calls, 1);
+  EXPECT_FALSE(outcome.error);
+  outcome.block.reset();
+  EXPECT_TRUE(handle.expired());
+  sock::CancelConnect(handle);
+  sock::CancelConnect(boost::weak_ptr<sock::ConnectionBlock>());
+  EXPECT_FALSE(sock::IsConnectPending(handle));
+}
+
+TEST(TcpSocketConnect, CompletionMayLockTheBlockAgain) {
+  fake_proxy::EchoServer echo;
+  Harness h;
+  auto socket = h.MakeSocket();
+  int calls = 0;
+  boost::shared_ptr<sock::ConnectionBlock> kept;
+  const auto handle = socket->Connect(
+      sock::ProxyParams(), "127.0.0.1", echo.port(),
+      [&](const boost::system::error_code&, const boost::shared_ptr<sock::ConnectionBlock>& block) {
+        std::lock_guard<utility::RecursiveMutex> lock(block->mutex_);
+        block->connected_ = true;  // reused as the caller's own one-shot guard
+        kept = block;
+        ++calls;
+      });
+  ASSERT_TRUE(h.RunUntil([&] { return calls > 0; }));
+  EXPECT_TRUE(sock::IsConnectPending(handle));
+}
+
+TEST(TcpSocketConnect, UnownedSocketCannotConnect) {
+  Harness h;
+  sock::TcpSocket socket(h.io_, &h.strand_);
+  EXPECT_THROW(socket.Connect(sock::ProxyParams(), "127.0.0.1", 1,
+                              [](const boost::system::error_code&,
+                                 const boost::shared_ptr<sock::ConnectionBlock>&) {}),
+               boost::bad_weak_ptr);
+}
+
+}  // namespace
