@@ -90,7 +90,8 @@ void HandleResponse(Table& table, bool error, uint16_t sequence, FrameBody& body
 }
 
 // The case of one event, one specialisation per implemented event; an event without one
-// keeps its number in the table and is dropped.
+// keeps its number in the table and is dropped. Specialisations must be visible here (in
+// this header or one it includes), before the routing tables are built.
 template <uint16_t number>
 struct EventCase;
 
