@@ -1,0 +1,137 @@
+#pragma once
+// The protocol client: one TCP connection to one server, the request tables in which every
+// request waits for its end, and one virtual callback per kind of server event. The class is
+// abstract: a program derives from it and implements the event callbacks. A client always
+// lives in a boost::shared_ptr; its asynchronous operations hold shared or weak pointers to it.
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/strand.hpp>
+#include <boost/asio/streambuf.hpp>
+#include <boost/smart_ptr/enable_shared_from_this.hpp>
+#include <boost/smart_ptr/shared_ptr.hpp>
+#include <boost/smart_ptr/weak_ptr.hpp>
+#include <boost/system/error_code.hpp>
+#include <flatbuffers/flatbuffers.h>
+#include <zlib.h>
+
+#include "client/client_events.h"
+#include "client/client_lock.h"
+#include "client/connection_block.h"
+#include "client/pending_requests.h"
+#include "client/pending_tables.h"
+#include "client/response_records.h"
+#include "sock/connection_block.h"
+#include "sock/proxy_params.h"
+#include "sock/tcp_socket.h"
+
+namespace quarvex::client {
+
+class Client : public boost::enable_shared_from_this<Client> {
+ public:
+  using ConnectCallback = std::function<void(const boost::system::error_code&)>;
+
+  // `mutex` may be null: the client then locks nothing and must be used only on the thread
+  // that runs `io_context`.
+  Client(boost::asio::io_context& io_context, const boost::shared_ptr<std::recursive_mutex>& mutex);
+  Client(const Client&) = delete;
+  Client& operator=(const Client&) = delete;
+  virtual ~Client();
+
+  virtual boost::weak_ptr<sock::ConnectionBlock> Connect(const sock::ProxyParams& proxyparams, const std::string& host,
+                                                         uint16_t port, bool upgrade, ConnectCallback callback);
+  // Fails every waiting request of every table with code 10, closes the socket and empties
+  // the buffers. Derived clients that override it call it from their override.
+  virtual void Disconnect();
+
+#define QUARVEX_DECLARE_EVENT(Callback, event, parameters, arguments) virtual void Callback parameters = 0;
+#define QUARVEX_DECLARE_EMPTY_EVENT(Callback, event, parameters, arguments) virtual void Callback parameters;
+  QUARVEX_CLIENT_EVENTS(QUARVEX_DECLARE_EVENT, QUARVEX_DECLARE_EMPTY_EVENT)
+#undef QUARVEX_DECLARE_EVENT
+#undef QUARVEX_DECLARE_EMPTY_EVENT
+
+  uint64_t GetBytesWritten() const { return byteswritten_; }
+  static int GetDefaultTimeout() { return 10; }
+  size_t GetNumPendingControlStreams() const;
+  sock::Strand& GetStrand() { return strand_; }
+
+ protected:
+  // The calling order of every request operation: under the client mutex, queue the frame
+  // (`send` takes the next sequence number), then register the request for the sequence
+  // number that its frame carried, so that no reply can find its request missing. While the
+  // client is being destroyed a request sends nothing, creates no entry and completes at once
+  // with code 10 "Operation cancelled".
+  template <typename T, typename Send>
+  boost::unique_future<T> Request(PendingRequests<T>& table, Send&& send) {
+    ClientLock lock(mutex_);
+    if (destroying_) return PendingRequests<T>::CreateCancelled();
+    send();
+    return table.Create(sequence_);
+  }
+
+  template <typename T, typename Send>
+  boost::weak_ptr<ConnectionBlock> Request(PendingRequests<T>& table, Send&& send,
+                                           const typename PendingRequests<T>::Callback& callback) {
+    ClientLock lock(mutex_);
+    if (destroying_) return PendingRequests<T>::CreateCancelledWithCallback(callback);
+    send();
+    return table.CreateWithCallback(sequence_, callback);
+  }
+
+ private:
+  template <typename, typename>
+  friend class PendingRequests;
+
+  // Disconnect's work, also done by the destructor, which must not reach an override.
+  void CloseConnection();
+
+  boost::asio::io_context& io_context_;
+  boost::shared_ptr<std::recursive_mutex> mutex_;
+  // Serialises the read completions; the socket wraps its own completions in it too.
+  sock::Strand strand_;
+  boost::shared_ptr<sock::TcpSocket> socket_;
+  boost::asio::streambuf readbuffer_;
+
+ protected:
+  // The sequence number of the request sent last; the send path increments it.
+  uint16_t sequence_ = 0;
+
+ private:
+  // Set when destruction begins; declared before the tables so that it outlives them.
+  bool destroying_ = false;
+
+ protected:
+#define QUARVEX_DECLARE_TABLE(request) \
+  PendingRequests<kinds::request::Response> request##requests_{kinds::request::timeout_seconds, this};
+  QUARVEX_PENDING_TABLES(QUARVEX_DECLARE_TABLE)
+#undef QUARVEX_DECLARE_TABLE
+
+ private:
+  flatbuffers::FlatBufferBuilder builder_{1024};
+  z_stream zstream_;
+  std::vector<char> inflatebuffer_;
+  std::atomic<uint64_t> byteswritten_{0};
+  std::vector<char> writequeue_;
+  boost::shared_ptr<std::vector<char>> writebuffer_;
+};
+
+// The tables' operations are compiled once, in the client's own source, not in every user.
+#define QUARVEX_EXTERN_TABLE_ErrorOnly(RECORD) extern template class PendingRequests<RECORD, Client>;
+#define QUARVEX_EXTERN_TABLE_Payload(RECORD) extern template class PendingRequests<RECORD, Client>;
+#define QUARVEX_EXTERN_TABLE_Shared(RECORD)
+#define QUARVEX_EXTERN_TABLE(number, Request, request, RECORD, shape, reply, timeout) \
+  QUARVEX_EXTERN_TABLE_##shape(RECORD)
+QUARVEX_REQUEST_KINDS(QUARVEX_EXTERN_TABLE)
+#undef QUARVEX_EXTERN_TABLE
+#undef QUARVEX_EXTERN_TABLE_ErrorOnly
+#undef QUARVEX_EXTERN_TABLE_Payload
+#undef QUARVEX_EXTERN_TABLE_Shared
+
+}  // namespace quarvex::client
