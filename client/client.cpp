@@ -22,7 +22,9 @@ Client::Client(boost::asio::io_context& io_context, const boost::shared_ptr<std:
 #undef QUARVEX_COUNT_TABLE
 
   zstream_ = z_stream{};
-  inflateInit(&zstream_);  // a failure shows as a failed inflation of the first compressed frame
+  // Without a stream (zlib out of memory) compressed frames cannot be read; the dispatch
+  // drops them, and nothing may inflate with or end a stream that was never set up.
+  inflateready_ = inflateInit(&zstream_) == Z_OK;
 }
 
 Client::~Client() {
@@ -36,16 +38,7 @@ Client::~Client() {
   } catch (...) {
     // A callback threw; the tables' own destructors end whatever is left.
   }
-  inflateEnd(&zstream_);
-}
-
-boost::weak_ptr<sock::ConnectionBlock> Client::Connect(const sock::ProxyParams& /*proxyparams*/,
-                                                       const std::string& /*host*/, uint16_t /*port*/,
-                                                       bool /*upgrade*/, ConnectCallback callback) {
-  // STUB: connection set-up, the upgrade handshake and the receive loop are not built yet.
-  Disconnect();
-  if (callback) callback(boost::system::errc::make_error_code(boost::system::errc::operation_not_supported));
-  return {};
+  if (inflateready_) inflateEnd(&zstream_);
 }
 
 void Client::Disconnect() {
