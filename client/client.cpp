@@ -35,15 +35,6 @@ Client::~Client() {
   }
 }
 
-boost::weak_ptr<sock::ConnectionBlock> Client::Connect(const sock::ProxyParams& /*proxyparams*/,
-                                                       const std::string& /*host*/, uint16_t /*port*/,
-                                                       bool /*upgrade*/, ConnectCallback callback) {
-  // STUB: connection set-up, the upgrade handshake and the receive loop are not built yet.
-  Disconnect();
-  if (callback) callback(boost::system::errc::make_error_code(boost::system::errc::operation_not_supported));
-  return {};
-}
-
 void Client::Disconnect() {
   ClientLock lock(mutex_);
   if (destroying_) return;

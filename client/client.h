@@ -31,12 +31,20 @@
 #include "sock/connection_block.h"
 #include "sock/proxy_params.h"
 #include "sock/tcp_socket.h"
+#include "utility/version.h"
 
 namespace quarvex::client {
+
+// Input bounds: an upgrade reply that runs longer without its blank line is refused, and a
+// frame that announces a larger body disconnects the client.
+inline constexpr size_t kMaxUpgradeReply = 16 * 1024;
+inline constexpr uint32_t kMaxFrameBody = 64u << 20;
 
 class Client : public boost::enable_shared_from_this<Client> {
  public:
   using ConnectCallback = std::function<void(const boost::system::error_code&)>;
+  template <typename T>
+  using RequestCallback = typename PendingRequests<T>::Callback;
 
   // `mutex` may be null: the client then locks nothing and must be used only on the thread
   // that runs `io_context`.
@@ -56,6 +64,21 @@ class Client : public boost::enable_shared_from_this<Client> {
   QUARVEX_CLIENT_EVENTS(QUARVEX_DECLARE_EVENT, QUARVEX_DECLARE_EMPTY_EVENT)
 #undef QUARVEX_DECLARE_EVENT
 #undef QUARVEX_DECLARE_EMPTY_EVENT
+
+  // Request operations: a future of the response record, or a callback and a handle that can
+  // switch it off (CancelCallback). Defined in request_operations.cpp.
+  boost::unique_future<KEEPALIVERESPONSE> KeepAlive();
+  boost::weak_ptr<ConnectionBlock> KeepAlive(RequestCallback<KEEPALIVERESPONSE> callback);
+  boost::unique_future<SUBSCRIBERESPONSE> Subscribe(const utility::Version& version);
+  boost::weak_ptr<ConnectionBlock> Subscribe(const utility::Version& version,
+                                             RequestCallback<SUBSCRIBERESPONSE> callback);
+
+  // Raw bytes without header or numbering; a piece after the first is skipped when null.
+  void Send(const char* data, size_t size);
+  void Send(const char* data1, size_t size1, const char* data2, size_t size2);
+  void Send(const char* data1, size_t size1, const char* data2, size_t size2, const char* data3, size_t size3);
+  void Send(const char* data1, size_t size1, const char* data2, size_t size2, const char* data3, size_t size3,
+            const char* data4, size_t size4);
 
   uint64_t GetBytesWritten() const { return byteswritten_; }
   static int GetDefaultTimeout() { return 10; }
@@ -98,6 +121,39 @@ class Client : public boost::enable_shared_from_this<Client> {
   template <typename>
   friend class Routes;
 
+  // Connection set-up and the receive loop (client_connection.cpp). Every read completion
+  // carries the generation of the connection that started it; one of an earlier connection
+  // leaves the buffers and the socket of a later one alone.
+  void HandleSocketConnect(uint64_t generation, const std::string& host, uint16_t port, bool upgrade,
+                           const ConnectCallback& callback, const boost::system::error_code& error,
+                           const boost::shared_ptr<sock::ConnectionBlock>& connectionblock);
+  void HandleUpgradeResponse(uint64_t generation, const boost::system::error_code& error, size_t size,
+                             const ConnectCallback& callback,
+                             const boost::shared_ptr<sock::ConnectionBlock>& connectionblock);
+  void StartReceiving(const boost::system::error_code& error);
+  void HandleHeader(uint64_t generation, const boost::system::error_code& error);
+  void HandleBody(uint64_t generation, const boost::system::error_code& error, bool errorflag, bool compressed,
+                  quarvex::Message message, uint16_t sequence, uint64_t size);
+  // Handles every whole frame already buffered, then reads the bytes still missing.
+  void ReceiveBuffered(uint64_t generation);
+  void ReadMore(uint64_t generation, size_t missing, bool body, bool errorflag, bool compressed,
+                quarvex::Message message, uint16_t sequence, uint64_t size);
+  void EndReceiving(uint64_t generation);
+  // Raises Disconnected under the client mutex, once per connection, and only while that
+  // connection is the current one.
+  void RaiseDisconnected(uint64_t generation);
+
+  // The send path (client_send.cpp).
+  void AppendFrame(quarvex::Message message, const uint8_t* payload, size_t size);
+  void Append(const char* data, size_t size, std::vector<char>& target);
+  void StartWrite();
+  void HandleWrite(uint64_t generation, const boost::shared_ptr<std::vector<char>>& buffer,
+                   const boost::system::error_code& error, size_t size);
+
+  // Send builders of the request operations.
+  void SendKeepAlive();
+  void SendSubscribe(const utility::Version& version);
+
   // Disconnect's work, also done by the destructor, which must not reach an override.
   void CloseConnection();
 
@@ -129,6 +185,9 @@ class Client : public boost::enable_shared_from_this<Client> {
   std::atomic<uint64_t> byteswritten_{0};
   std::vector<char> writequeue_;
   boost::shared_ptr<std::vector<char>> writebuffer_;
+  // Counts the connections: every Connect starts a new one.
+  uint64_t generation_ = 0;
+  bool disconnectedraised_ = false;
 };
 
 // The tables' operations are compiled once, in the client's own source, not in every user.
