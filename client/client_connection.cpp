@@ -204,7 +204,7 @@ void Client::ReceiveBuffered(uint64_t generation) {
       return;
     }
     const MessageHeader header =
-        *MessageHeader::Decode(static_cast<const char*>(readbuffer_.data().data()), MessageHeader::kSize);
+        *MessageHeader::Decode(static_cast<const uint8_t*>(readbuffer_.data().data()), MessageHeader::kSize);
     readbuffer_.consume(MessageHeader::kSize);
     if (header.size > kMaxFrameBody) {
       readbuffer_.consume(readbuffer_.size());

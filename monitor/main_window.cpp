@@ -23,13 +23,13 @@ MainWindow* mainwindow = nullptr;
 
 }  // namespace
 
-MainWindow::MainWindow()
+MainWindow::MainWindow(uint16_t port)
     : QMainWindow(nullptr),
       iocontext_(std::make_unique<boost::asio::io_context>(0)),
       ui_(std::make_unique<Ui::MainWindow>()),
       trayicon_(new QSystemTrayIcon(QIcon(TrayIconPath(BRAND)), this)),
       log_(MakeLogRing()) {
-  CreateConnection();
+  CreateConnection(port);
   RegisterMetaTypes();
   mainwindow = this;
   polltimer_ = startTimer(100, Qt::CoarseTimer);
@@ -45,6 +45,7 @@ MainWindow::MainWindow()
 MainWindow::~MainWindow() {
   // Notifications first: they wait for a running callback, which touches this window.
   CloseService();
+  // No callback or signal of the connection may reach the window from here on.
   DestroyConnection();
   iocontext_->stop();
   if (mainwindow == this) mainwindow = nullptr;

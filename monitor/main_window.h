@@ -3,17 +3,33 @@
 // the protocol client, the tray icon and its menu, the server's service, the log ring and the
 // timers that keep the connection alive.
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <mutex>
 
 #include <QtWidgets/QMainWindow>
 
+#include <boost/smart_ptr/shared_ptr.hpp>
+#include <boost/smart_ptr/weak_ptr.hpp>
+#include <boost/system/error_code.hpp>
+
 #include "monitor/connect_attempt.h"
 #include "monitor/log_ring.h"
 #include "utility/service.h"
 
 class QSystemTrayIcon;
+
+namespace client {
+class Connection;
+}
+namespace quarvex::client {
+class ConnectionBlock;
+struct SUBSCRIBERESPONSE;
+}  // namespace quarvex::client
+namespace sock {
+class ConnectionBlock;
+}
 
 namespace boost::asio {
 class io_context;
@@ -29,7 +45,10 @@ class MainWindow : public QMainWindow {
   Q_OBJECT
 
  public:
-  MainWindow();
+  // The local server's port. Tests give the port of their own server.
+  static constexpr uint16_t kServerPort = 9854;
+
+  explicit MainWindow(uint16_t port = kServerPort);
   ~MainWindow() override;
 
   static const char* GetRunValueName();
@@ -43,6 +62,13 @@ class MainWindow : public QMainWindow {
 
   QSystemTrayIcon* TrayIcon() const { return trayicon_; }
   const LogRing& Log() const { return log_; }
+  bool IsConnected() const { return connected_ == 1; }
+  bool IsAttemptInFlight() const { return attempt_.InFlight(); }
+
+  // The 1000 ms and 3000 ms ticks, for tests that drive them by hand.
+  void ConnectTick();
+  void KeepAliveTick();
+  boost::asio::io_context& IoContext() { return *iocontext_; }
 
  signals:
   void SignalServerLogMessage(uint64_t time, quarvex::Severity severity, QString message);
@@ -70,10 +96,11 @@ class MainWindow : public QMainWindow {
 
   // The connection side (main_window_connection.cpp): the reconnect and keep-alive ticks,
   // the connect and subscribe callbacks and the disconnect handler.
-  void CreateConnection();
+  void CreateConnection(uint16_t port);
   void DestroyConnection();
-  void ConnectTick();
-  void KeepAliveTick();
+  void Connected(const boost::system::error_code& error);
+  void Subscribed(std::chrono::nanoseconds elapsed, const quarvex::client::SUBSCRIBERESPONSE& response);
+  void Disconnected();
   void SetConnected(bool connected);
 
   std::unique_ptr<boost::asio::io_context> iocontext_;
@@ -87,6 +114,9 @@ class MainWindow : public QMainWindow {
   utility::ServiceState servicestate_ = utility::ServiceState::Other;  // guarded by mutex_
   int32_t connected_ = 0;
   LogRing log_;
+  boost::shared_ptr<client::Connection> connection_;
+  boost::weak_ptr<sock::ConnectionBlock> connecthandle_;
+  boost::weak_ptr<quarvex::client::ConnectionBlock> subscribehandle_;
   ConnectAttempt attempt_;
 };
 

@@ -1,23 +1,68 @@
 // fake_quarvex_server: listens on 127.0.0.1 and answers the upgrade handshake, so that the
-// monitor can be tried without the real server. Frames are read and left unanswered.
+// monitor can be tried without the real server. It answers KeepAlive, answers Subscribe with
+// a state whose server log holds a few lines, and pushes one more log line every second.
+// Other frames are read and left unanswered.
 //
 //   fake_quarvex_server [--port N]     (default 9854; 0 lets the OS pick one)
 //
 // Prints "listening on 127.0.0.1:<port>" once ready and runs until SIGINT or SIGTERM.
 
 #include "support/fake_server/fake_server.h"
+#include "support/log_bodies/log_bodies.h"
 
 #include <signal.h>
 
 #include <charconv>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <ctime>
+#include <mutex>
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace {
 
 constexpr uint16_t kDefaultPort = 9854;
+
+using quarvex::test::LogLine;
+
+uint64_t Now() {
+  return static_cast<uint64_t>(
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+          .count());
+}
+
+// What a server says about itself: one line of each severity, then a line every second.
+class ServerLog {
+ public:
+  ServerLog() {
+    const char* texts[] = {"Trace: listening for connections", "Debug: configuration read",
+                           "Server started",                    "Disk /data is 91% full",
+                           "Camera 3 <front door> unreachable", "Recording store & index rebuilt"};
+    const uint64_t start = Now();
+    for (uint8_t severity = 0; severity < 6; ++severity) lines_.push_back({start + severity, severity, texts[severity]});
+  }
+  std::vector<LogLine> Lines() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return lines_;
+  }
+  LogLine Next() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    ++count_;
+    LogLine line{Now(), static_cast<uint8_t>(count_ % 4 == 0 ? 3 : 2), "Heartbeat " + std::to_string(count_)};
+    lines_.push_back(line);
+    if (lines_.size() > 100) lines_.erase(lines_.begin());
+    return line;
+  }
+
+ private:
+  mutable std::mutex mutex_;
+  std::vector<LogLine> lines_;
+  unsigned count_ = 0;
+};
 
 int Usage() {
   std::fprintf(stderr, "usage: fake_quarvex_server [--port N]\n");
@@ -48,10 +93,19 @@ int main(int argc, char** argv) {
 
   try {
     quarvex::test::FakeServer server(quarvex::test::FakeServer::Options{port, false});
+    ServerLog log;
+    server.Reply(quarvex::test::kKeepAliveMessage, quarvex::test::Bytes{});
+    server.Reply(quarvex::test::kSubscribeMessage, [&log](const quarvex::test::Frame& request, size_t) {
+      return quarvex::test::Answer{{quarvex::test::Frame{quarvex::test::kSubscribeMessage, request.sequence,
+                                                         quarvex::test::BuildStateWithLog(log.Lines())}}};
+    });
     std::printf("listening on 127.0.0.1:%u\n", static_cast<unsigned>(server.port()));
     std::fflush(stdout);
-    int received = 0;
-    sigwait(&stop, &received);
+    const timespec second{1, 0};
+    while (sigtimedwait(&stop, nullptr, &second) < 0) {
+      // Without a connection the push does nothing; the line still shows in the next state.
+      server.Send(quarvex::test::Frame{quarvex::test::kServerLogEvent, 0, quarvex::test::BuildLogEvent(log.Next())});
+    }
   } catch (const std::exception& e) {
     std::fprintf(stderr, "fake_quarvex_server: %s\n", e.what());
     return 1;

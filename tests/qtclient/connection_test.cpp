@@ -1,0 +1,127 @@
+#include "qtclient/connection.h"
+
+#include <gtest/gtest.h>
+
+#include <boost/asio/io_context.hpp>
+#include <boost/smart_ptr/make_shared.hpp>
+
+#include <string>
+#include <vector>
+
+#include "client/schema/state_generated.h"
+#include "support/fake_server/fake_server.h"
+#include "support/log_bodies/log_bodies.h"
+
+namespace {
+
+using quarvex::test::CloseMode;
+using quarvex::test::Frame;
+
+struct LogSignal {
+  uint64_t time;
+  quarvex::Severity severity;
+  QString message;
+};
+
+// A connection to a fake server, its I/O context polled by every wait of the server.
+class ConnectionTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    server_.SetPump([this] {
+      io_.restart();
+      io_.poll();
+    });
+    connection_ = boost::make_shared<client::Connection>(io_, boost::shared_ptr<std::recursive_mutex>(),
+                                                         sock::ProxyParams(), QStringLiteral("127.0.0.1"),
+                                                         server_.port());
+    QObject::connect(connection_.get(), &client::Connection::SignalDisconnected, [this] { ++disconnects_; });
+    QObject::connect(connection_.get(), &client::Connection::SignalServerLogMessage,
+                     [this](uint64_t time, quarvex::Severity severity, const QString& message) {
+                       logs_.push_back({time, severity, message});
+                     });
+  }
+
+  void Connect() {
+    bool done = false;
+    boost::system::error_code result = boost::asio::error::would_block;
+    connection_->Connect([&](const boost::system::error_code& error) {
+      result = error;
+      done = true;
+    });
+    ASSERT_TRUE(server_.Await([&] { return done; }));
+    ASSERT_FALSE(result) << result.message();
+  }
+
+  boost::asio::io_context io_;
+  quarvex::test::FakeServer server_;
+  boost::shared_ptr<client::Connection> connection_;
+  int disconnects_ = 0;
+  std::vector<LogSignal> logs_;
+};
+
+TEST_F(ConnectionTest, ConnectsToItsAddressWithTheUpgradeHandshake) {
+  Connect();
+  ASSERT_TRUE(server_.WaitForUpgrade(0));
+  EXPECT_FALSE(server_.Connection(0).upgrade_request.empty());
+  EXPECT_EQ(disconnects_, 0);
+}
+
+TEST_F(ConnectionTest, SubscribeSendsVersion1_44_0AndDeliversTheState) {
+  server_.Reply(quarvex::test::kSubscribeMessage, quarvex::test::BuildStateWithLog({{5, 2, "started"}}));
+  Connect();
+  bool done = false;
+  quarvex::client::SUBSCRIBERESPONSE state;
+  connection_->Subscribe([&](std::chrono::nanoseconds, const quarvex::client::SUBSCRIBERESPONSE& response) {
+    state = response;
+    done = true;
+  });
+  ASSERT_TRUE(server_.Await([&] { return done; }));
+  EXPECT_EQ(state.error.code, 0) << state.error.text;
+  ASSERT_EQ(state.serverlogmessages.size(), 1u);
+  EXPECT_EQ(state.serverlogmessages[0].message, "started");
+
+  std::optional<Frame> request = server_.WaitForFrame(quarvex::test::kSubscribeMessage);
+  ASSERT_TRUE(request);
+  flatbuffers::Verifier verifier(request->body.data(), request->body.size());
+  ASSERT_TRUE(verifier.VerifyBuffer<quarvex::SubscribeRequest>(nullptr));
+  const quarvex::Version* version = flatbuffers::GetRoot<quarvex::SubscribeRequest>(request->body.data())->version();
+  ASSERT_NE(version, nullptr);
+  EXPECT_EQ(version->major(), 1u);
+  EXPECT_EQ(version->minor(), 44u);
+  EXPECT_EQ(version->build(), 0u);
+}
+
+TEST_F(ConnectionTest, LiveLogEventBecomesTheSignal) {
+  Connect();
+  server_.Send(Frame{quarvex::test::kServerLogEvent, 0, quarvex::test::BuildLogEvent({77, 4, "disk \xc3\xa9 full"})});
+  ASSERT_TRUE(server_.Await([&] { return !logs_.empty(); }));
+  ASSERT_EQ(logs_.size(), 1u);
+  EXPECT_EQ(logs_[0].time, 77u);
+  EXPECT_EQ(logs_[0].severity, quarvex::Severity(4));
+  EXPECT_EQ(logs_[0].message, QString::fromUtf8("disk \xc3\xa9 full"));
+}
+
+// The goodbye itself does not close the socket: the server's close that follows is a second,
+// separate report.
+TEST_F(ConnectionTest, GoodbyeReportsDisconnectedAndSoDoesTheCloseAfterIt) {
+  Connect();
+  server_.Send(Frame{quarvex::test::kGoodbyeEvent, 0, {}});
+  ASSERT_TRUE(server_.Await([&] { return disconnects_ == 1; }));
+  server_.Close(CloseMode::kGraceful);
+  ASSERT_TRUE(server_.Await([&] { return disconnects_ == 2; }));
+}
+
+TEST_F(ConnectionTest, SlotOfDisconnectedMayConnectAgain) {
+  Connect();
+  bool reconnected = false;
+  QObject::connect(connection_.get(), &client::Connection::SignalDisconnected, connection_.get(), [&] {
+    if (disconnects_ == 1) {
+      connection_->Connect([&](const boost::system::error_code& error) { reconnected = !error; });
+    }
+  });
+  server_.Close(CloseMode::kReset);
+  ASSERT_TRUE(server_.Await([&] { return reconnected; }));
+  EXPECT_EQ(server_.ConnectionCount(), 2u);
+}
+
+}  // namespace
