@@ -27,11 +27,16 @@ function(quarvex_test)
   if(A_QT)
     list(APPEND env "QT_QPA_PLATFORM=offscreen")
   endif()
-  set(props ENVIRONMENT "${env}" TIMEOUT 120)
+  set(props TIMEOUT 120)
   if(A_SERIAL)
     list(APPEND props RUN_SERIAL TRUE)
   endif()
   gtest_discover_tests(${A_NAME} DISCOVERY_TIMEOUT 60 PROPERTIES ${props})
+  # The environment is a list, which does not survive gtest_discover_tests' PROPERTIES; it is
+  # set on the discovered cases by a file that ctest reads after the discovery's own.
+  set(envfile ${CMAKE_CURRENT_BINARY_DIR}/${A_NAME}_environment.cmake)
+  file(WRITE ${envfile} "if(${A_NAME}_TESTS)\n  set_tests_properties(\${${A_NAME}_TESTS} PROPERTIES ENVIRONMENT [==[${env}]==])\nendif()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${envfile})
 endfunction()
 
 # quarvex_fuzzer(NAME name SOURCE file.cpp LIBS ...)

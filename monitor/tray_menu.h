@@ -1,0 +1,35 @@
+#pragma once
+// The tray icon's context menu, built afresh from one snapshot of the window's state.
+
+#include <cstdint>
+#include <functional>
+
+class QMenu;
+class QSystemTrayIcon;
+class QWidget;
+
+namespace monitor {
+
+struct TrayMenuHandlers {
+  std::function<void()> startservice;
+  std::function<void()> stopservice;
+  std::function<void(bool)> setloadonstartup;  // the item's new check state
+  std::function<void()> viewlog;
+  std::function<void()> exit;
+};
+
+// The service state the menu works from at start: the state read from the service, but only
+// when its notifications could be subscribed and the read succeeded; otherwise 0, so that the
+// menu offers neither "Start" nor "Stop" until a notification arrives. States are
+// utility::ServiceState's values (0 other, 1 stopped, 2 running).
+int32_t StartupServiceState(bool notificationssubscribed, int getstateresult, int32_t state);
+
+// "Start" (state 1) or "Stop" (state 2) or neither, a separator, the sub-menu "Options" with the
+// checkable "Load on Startup", then "View Log" and "Exit". The menu is a child of `parent`.
+QMenu* BuildTrayMenu(int32_t servicestate, bool loadonstartup, const TrayMenuHandlers& handlers, QWidget* parent);
+
+// Gives the icon its new menu and deletes the old one later, so that an item whose handler is
+// still running (a modal box open) is never deleted under it.
+void ReplaceTrayMenu(QSystemTrayIcon& trayicon, QMenu* menu);
+
+}  // namespace monitor

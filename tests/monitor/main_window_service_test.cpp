@@ -1,0 +1,133 @@
+// The main window against a fake systemd on a private bus.
+
+#include <gtest/gtest.h>
+
+#include <QtCore/QPointer>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QMenu>
+#include <QtWidgets/QMessageBox>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QSystemTrayIcon>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+
+#include "monitor/brand.h"
+#include "monitor/main_window.h"
+#include "platform/module.h"
+#include "qt_application.h"
+#include "support/fake_systemd/fake_systemd.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+const std::string kUnit = "quarvex-server.service";
+
+QString First(const QMenu& menu) {
+  const QAction* action = menu.actions().front();
+  return action->isSeparator() ? "-" : action->text();
+}
+
+QAction* Find(const QMenu& menu, const QString& text) {
+  for (QAction* action : menu.actions()) {
+    if (action->text() == text) return action;
+  }
+  return nullptr;
+}
+
+class MainWindowServiceTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "main-window-service-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    top_ = pattern;
+    ::setenv("XDG_CONFIG_HOME", top_.c_str(), 1);
+    testsupport::App();
+    monitor::InitResources();
+  }
+  void TearDown() override {
+    monitor::DestroyMainWindow();
+    fs::remove_all(top_);
+  }
+
+  void AddServer(const char* active_state) {
+    fake_systemd::Unit unit;
+    unit.name = kUnit;
+    unit.active_state = active_state;
+    system_.systemd().AddUnit(unit);
+  }
+
+  QMenu& Menu() const { return *monitor::GetMainWindow()->TrayIcon()->contextMenu(); }
+
+  // Closes the next warning box and returns its title and text.
+  void CatchWarning(QString& title, QString& text) {
+    QMetaObject::invokeMethod(
+        &testsupport::App(),
+        [&] {
+          ASSERT_TRUE(testsupport::WaitFor([] { return QApplication::activeModalWidget() != nullptr; }));
+          auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+          ASSERT_NE(box, nullptr);
+          title = box->windowTitle();
+          text = box->text();
+          box->defaultButton()->click();
+        },
+        Qt::QueuedConnection);
+  }
+
+  fs::path top_;
+  fake_systemd::TestSystem system_;
+};
+
+TEST_F(MainWindowServiceTest, MenuFollowsTheServiceState) {
+  AddServer("inactive");
+  monitor::CreateMainWindow();
+  EXPECT_EQ(First(Menu()), "Start");
+  Find(Menu(), "Start")->trigger();
+  EXPECT_TRUE(system_.systemd().WaitForCall("StartUnit " + kUnit + " replace", 10s));
+  // The menu changes when the service reports that it runs.
+  ASSERT_TRUE(testsupport::WaitFor([&] { return First(Menu()) == "Stop"; }));
+  system_.systemd().SetActiveState(kUnit, "deactivating");
+  ASSERT_TRUE(testsupport::WaitFor([&] { return First(Menu()) == "-"; }));
+  system_.systemd().SetActiveState(kUnit, "inactive");
+  ASSERT_TRUE(testsupport::WaitFor([&] { return First(Menu()) == "Start"; }));
+}
+
+TEST_F(MainWindowServiceTest, RunningServiceOffersStopAndItsFailureIsShown) {
+  AddServer("active");
+  monitor::CreateMainWindow();
+  EXPECT_EQ(First(Menu()), "Stop");
+  system_.systemd().DenyCalls("org.freedesktop.DBus.Error.AccessDenied");
+  QString title, text;
+  CatchWarning(title, text);
+  Find(Menu(), "Stop")->trigger();
+  EXPECT_EQ(title, "Error");
+  EXPECT_EQ(text, "Failed to stop Quarvex Service");
+}
+
+TEST_F(MainWindowServiceTest, StartFailureIsShown) {
+  AddServer("inactive");
+  monitor::CreateMainWindow();
+  system_.systemd().DenyCalls("org.freedesktop.DBus.Error.AccessDenied");
+  QString title, text;
+  CatchWarning(title, text);
+  Find(Menu(), "Start")->trigger();
+  EXPECT_EQ(title, "Error");
+  EXPECT_EQ(text, "Failed to start Quarvex Service");
+  EXPECT_EQ(First(Menu()), "Start");
+}
+
+TEST_F(MainWindowServiceTest, NoServiceOrNoNotificationsOfferNeither) {
+  monitor::CreateMainWindow();  // no unit
+  EXPECT_EQ(First(Menu()), "-");
+  monitor::DestroyMainWindow();
+  AddServer("inactive");
+  {
+    platform::test_seams::ScopedHiddenModule hidden("SecHost.dll");
+    monitor::CreateMainWindow();
+  }
+  EXPECT_EQ(First(Menu()), "-");
+}
+
+}  // namespace

@@ -1,0 +1,174 @@
+#include "monitor/main_window.h"
+
+#include <gtest/gtest.h>
+
+#include <QtCore/QPointer>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QMenu>
+#include <QtWidgets/QMessageBox>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QSystemTrayIcon>
+#include <QtWidgets/QTextEdit>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "monitor/brand.h"
+#include "monitor/load_on_startup.h"
+#include "monitor/log_window.h"
+#include "qt_application.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+constexpr auto Stopped = utility::ServiceState::Stopped;
+constexpr auto Running = utility::ServiceState::Running;
+
+QStringList Items(const QMenu& menu) {
+  QStringList items;
+  for (const QAction* action : menu.actions()) items << (action->isSeparator() ? "-" : action->text());
+  return items;
+}
+
+QAction* Find(const QMenu& menu, const QString& text) {
+  for (QAction* action : menu.actions()) {
+    if (action->text() == text) return action;
+    if (action->menu() != nullptr) {
+      if (QAction* inner = Find(*action->menu(), text)) return inner;
+    }
+  }
+  return nullptr;
+}
+
+// A window in a private configuration folder, destroyed before the folder goes.
+class MainWindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "main-window-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    top_ = pattern;
+    ::setenv("XDG_CONFIG_HOME", top_.c_str(), 1);
+    // No service manager to reach: the window runs as when the service cannot be opened.
+    ::setenv("DBUS_SYSTEM_BUS_ADDRESS", ("unix:path=" + (top_ / "no-bus").string()).c_str(), 1);
+    testsupport::App();
+    monitor::InitResources();
+    monitor::CreateMainWindow();
+    window_ = monitor::GetMainWindow();
+    ASSERT_NE(window_, nullptr);
+  }
+  void TearDown() override {
+    monitor::DestroyMainWindow();
+    EXPECT_EQ(monitor::GetMainWindow(), nullptr);
+    fs::remove_all(top_);
+  }
+
+  QMenu& Menu() const { return *window_->TrayIcon()->contextMenu(); }
+
+  fs::path top_;
+  monitor::MainWindow* window_ = nullptr;
+};
+
+TEST_F(MainWindowTest, StartsWithTrayIconAndMenu) {
+  EXPECT_EQ(window_->objectName(), "monitor__MainWindow");
+  EXPECT_EQ(window_->windowTitle(), "Quarvex Monitor");
+  EXPECT_STREQ(window_->metaObject()->className(), "monitor::MainWindow");
+  EXPECT_FALSE(window_->isVisible());
+  EXPECT_TRUE(window_->TrayIcon()->isVisible());
+  EXPECT_EQ(window_->TrayIcon()->toolTip(), monitor::TrayToolTip(monitor::BRAND));
+  EXPECT_FALSE(window_->TrayIcon()->icon().isNull());
+  // Without the service the menu offers neither "Start" nor "Stop".
+  EXPECT_EQ(Items(Menu()), (QStringList{"-", "Options", "View Log", "Exit"}));
+  EXPECT_EQ(window_->Log().capacity(), 1000u);
+}
+
+TEST_F(MainWindowTest, StateNotificationRebuildsTheMenuOnce) {
+  QPointer<QMenu> first = &Menu();
+  std::thread([&] { monitor::MainWindow::ServiceStateChanged(window_, Stopped); }).join();
+  EXPECT_EQ(&Menu(), first.data());  // queued to the GUI thread
+  ASSERT_TRUE(testsupport::WaitFor([&] { return &Menu() != first.data(); }));
+  EXPECT_EQ(Items(Menu()).front(), "Start");
+  QPointer<QMenu> second = &Menu();
+  std::thread([&] { monitor::MainWindow::ServiceStateChanged(window_, Stopped); }).join();  // repeats the state
+  std::thread([&] { monitor::MainWindow::ServiceStateChanged(window_, Running); }).join();
+  ASSERT_TRUE(testsupport::WaitFor([&] { return &Menu() != second.data(); }));
+  EXPECT_EQ(Items(Menu()).front(), "Stop");
+  QPointer<QMenu> third = &Menu();
+  monitor::MainWindow::ServiceStateChanged(window_, Running);
+  QCoreApplication::processEvents();
+  QCoreApplication::sendPostedEvents();
+  EXPECT_EQ(&Menu(), third.data());
+}
+
+TEST_F(MainWindowTest, LogLinesAreForwardedOnce) {
+  QStringList forwarded;
+  QObject::connect(window_, &monitor::MainWindow::SignalServerLogMessage,
+                   [&](uint64_t, quarvex::Severity, const QString& text) { forwarded << text; });
+  window_->AddLogMessage(1, quarvex::Severity::Info, "a");
+  window_->AddLogMessage(1, quarvex::Severity::Info, "a");
+  window_->AddLogMessage(1, quarvex::Severity::Error, "a");
+  EXPECT_EQ(forwarded, (QStringList{"a", "a"}));
+  EXPECT_EQ(window_->Log().size(), 2u);
+}
+
+TEST_F(MainWindowTest, LoadOnStartupTogglesTheAutostartEntry) {
+  const fs::path entry = top_ / "autostart" / (std::string(monitor::MainWindow::GetRunValueName()) + ".desktop");
+  QAction* load = Find(Menu(), "Load on Startup");
+  ASSERT_FALSE(load->isChecked());
+  load->trigger();
+  EXPECT_TRUE(fs::exists(entry));
+  EXPECT_TRUE(Find(Menu(), "Load on Startup")->isChecked());  // rebuilt
+  Find(Menu(), "Load on Startup")->trigger();
+  EXPECT_FALSE(fs::exists(entry));
+  EXPECT_FALSE(Find(Menu(), "Load on Startup")->isChecked());
+}
+
+TEST_F(MainWindowTest, LoadOnStartupFailureIsShown) {
+  std::ofstream(top_ / "autostart") << "a file in the folder's place";
+  QString title, text;
+  QMetaObject::invokeMethod(
+      &testsupport::App(),
+      [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        ASSERT_NE(box, nullptr);
+        title = box->windowTitle();
+        text = box->text();
+        box->defaultButton()->click();
+      },
+      Qt::QueuedConnection);
+  QPointer<QMenu> before = &Menu();
+  QAction* load = Find(Menu(), "Load on Startup");
+  load->trigger();
+  EXPECT_EQ(title, "Error");
+  EXPECT_EQ(text, "Failed to create registry key");
+  // Not rebuilt: the item keeps the state the click gave it.
+  EXPECT_EQ(&Menu(), before.data());
+  EXPECT_TRUE(load->isChecked());
+}
+
+TEST_F(MainWindowTest, ViewLogShowsTheRingAndFollowsTheLiveLog) {
+  window_->AddLogMessage(1, quarvex::Severity::Warning, "before");
+  QString shown;
+  QMetaObject::invokeMethod(
+      &testsupport::App(),
+      [&] {
+        auto* log = qobject_cast<monitor::LogWindow*>(QApplication::activeModalWidget());
+        ASSERT_NE(log, nullptr);
+        window_->AddLogMessage(2, quarvex::Severity::Info, "live");
+        auto* text = log->findChild<QTextEdit*>("textlog");
+        testsupport::WaitFor([&] { return text->toPlainText().contains("live"); });
+        shown = text->toPlainText();
+        log->close();  // the close button
+      },
+      Qt::QueuedConnection);
+  Find(Menu(), "View Log")->trigger();
+  EXPECT_EQ(shown, "before\nlive\n");
+}
+
+TEST_F(MainWindowTest, ExitEndsTheEventLoopWithZero) {
+  QMetaObject::invokeMethod(&testsupport::App(), [&] { Find(Menu(), "Exit")->trigger(); }, Qt::QueuedConnection);
+  EXPECT_EQ(QApplication::exec(), 0);
+}
+
+}  // namespace
