@@ -20,9 +20,6 @@ Client::Client(boost::asio::io_context& io_context, const boost::shared_ptr<std:
 #define QUARVEX_COUNT_TABLE(request) +1
   static_assert(0 QUARVEX_PENDING_TABLES(QUARVEX_COUNT_TABLE) == kRequestKinds.size());
 #undef QUARVEX_COUNT_TABLE
-
-  zstream_ = z_stream{};
-  inflateInit(&zstream_);  // a failure shows as a failed inflation of the first compressed frame
 }
 
 Client::~Client() {
@@ -36,7 +33,6 @@ Client::~Client() {
   } catch (...) {
     // A callback threw; the tables' own destructors end whatever is left.
   }
-  inflateEnd(&zstream_);
 }
 
 boost::weak_ptr<sock::ConnectionBlock> Client::Connect(const sock::ProxyParams& /*proxyparams*/,

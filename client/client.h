@@ -20,10 +20,10 @@
 #include <boost/smart_ptr/weak_ptr.hpp>
 #include <boost/system/error_code.hpp>
 #include <flatbuffers/flatbuffers.h>
-#include <zlib.h>
 
 #include "client/client_events.h"
 #include "client/client_lock.h"
+#include "client/dispatch_buffers.h"
 #include "client/connection_block.h"
 #include "client/pending_requests.h"
 #include "client/pending_tables.h"
@@ -85,9 +85,18 @@ class Client : public boost::enable_shared_from_this<Client> {
     return table.CreateWithCallback(sequence_, callback);
   }
 
+  // Interprets one received frame: inflates a compressed body, then completes the request it
+  // answers or calls the event's callback (receive_dispatch.h). The read handlers call it once
+  // per frame; `data` is valid during the call only.
+  void HandleMessage(bool error, bool compressed, quarvex::Message message, uint16_t sequence, const char* data,
+                     size_t size);
+
  private:
   template <typename, typename>
   friend class PendingRequests;
+  // The dispatch's routing table completes the protected request tables.
+  template <typename>
+  friend class Routes;
 
   // Disconnect's work, also done by the destructor, which must not reach an override.
   void CloseConnection();
@@ -115,8 +124,8 @@ class Client : public boost::enable_shared_from_this<Client> {
 
  private:
   flatbuffers::FlatBufferBuilder builder_{1024};
-  z_stream zstream_;
-  std::vector<char> inflatebuffer_;
+  // The inflate stream (`zstream_`) and buffer (`inflatebuffer_`) of the receive dispatch.
+  DispatchBuffers dispatchbuffers_;
   std::atomic<uint64_t> byteswritten_{0};
   std::vector<char> writequeue_;
   boost::shared_ptr<std::vector<char>> writebuffer_;
