@@ -1,4 +1,4 @@
-// The receive dispatch over arbitrary frames: one input is a run of frames, each
+// The receive dispatch of the real client over arbitrary frames: one input is a run of frames,
 //
 // | bytes | field                                                            |
 // |-------|------------------------------------------------------------------|
@@ -8,9 +8,10 @@
 // | 2     | body length n, little-endian (the last frame takes what is left) |
 // | n     | body                                                             |
 //
-// handed one after another to one client, so that the inflate buffer and the aligned copy
-// are reused across frames. Every frame may complete at most one request or call at most one
-// event callback; bodies are read at odd addresses as the receive buffer may hand them over.
+// handed one after another to one client that has one request waiting in every table (with
+// sequence 1), so that replies complete real entries, and the inflate buffer and the aligned
+// copy are reused across frames. Bodies sit at odd addresses, as a receive buffer may hand
+// them over. A frame may complete at most one request and call at most one callback.
 // Seeds: one valid frame for every implemented case (header-only reply, error reply, Subscribe
 // and GetState replies plain and compressed, server log line, goodbye).
 #include <cstddef>
@@ -19,11 +20,45 @@
 #include <cstring>
 #include <vector>
 
-#include "support/dispatch_client/dispatch_client.h"
+#include <boost/asio/io_context.hpp>
+#include <boost/smart_ptr/make_shared.hpp>
+
+#include "support/recording_client/recording_client.h"
+
+namespace {
+
+class FuzzClient : public quarvex::client::testing::RecordingClient {
+ public:
+  using RecordingClient::RecordingClient;
+  using Client::HandleMessage;
+
+  // One waiting request per table, all with sequence 1; returns how many there are.
+  size_t IssueOnePerTable() {
+    size_t issued = 0;
+#define QUARVEX_ISSUE(request)                         \
+  Request(request##requests_, [this] { sequence_ = 1; }); \
+  ++issued;
+    QUARVEX_PENDING_TABLES(QUARVEX_ISSUE)
+#undef QUARVEX_ISSUE
+    return issued;
+  }
+
+  size_t Pending() const {
+    size_t pending = 0;
+#define QUARVEX_COUNT(request) pending += request##requests_.Size();
+    QUARVEX_PENDING_TABLES(QUARVEX_COUNT)
+#undef QUARVEX_COUNT
+    return pending;
+  }
+};
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  quarvex::client::testing::DispatchClient client;
-  std::vector<uint8_t> frame;
+  boost::asio::io_context io;
+  auto client = boost::make_shared<FuzzClient>(io, nullptr);
+  client->IssueOnePerTable();
+  std::vector<char> frame;
   size_t at = 0;
   while (size - at >= 7) {
     const uint8_t flags = data[at];
@@ -32,14 +67,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     size_t length = static_cast<size_t>(data[at + 5] | (data[at + 6] << 8));
     at += 7;
     if (length > size - at) length = size - at;
-    // One byte in front puts the body at an odd address.
     frame.assign(length + 1, 0);
     if (length != 0) std::memcpy(frame.data() + 1, data + at, length);
     at += length;
-    const size_t before = client.Outcomes();
-    client.HandleMessage((flags & 1) != 0, (flags & 2) != 0, message, sequence, length == 0 ? nullptr : frame.data() + 1,
-                         length);
-    if (client.Outcomes() > before + 1) std::abort();
+    const size_t pending = client->Pending();
+    const size_t events = client->Events().size();
+    client->HandleMessage((flags & 1) != 0, (flags & 2) != 0, static_cast<quarvex::Message>(message), sequence,
+                          length == 0 ? nullptr : frame.data() + 1, length);
+    io.poll();
+    const size_t completed = pending - client->Pending();
+    const size_t called = client->Events().size() - events;
+    if (completed + called > 1 || client->Disconnects() != 0) std::abort();
   }
   return 0;
 }
