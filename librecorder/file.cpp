@@ -6,6 +6,7 @@
 #include <new>
 
 #include "librecorder/result_codes.h"
+#include "librecorder/track.h"
 #include "utility/memory.h"
 
 namespace librecorder {
@@ -355,6 +356,20 @@ int File::DeleteTracks(const std::set<uint32_t>& track_ids) {
       PushFreeIndexPage(ref);
       code |= ref.WriteUnlocked();
     }
+  }
+  return code;
+}
+
+int File::ReleaseChunks(Track& track) {
+  std::lock_guard<utility::RecursiveMutex> lock(mutex_);
+  std::vector<uint64_t> chunks = track.TakeChunksIn(this);
+  free_chunks_.insert(free_chunks_.end(), chunks.begin(), chunks.end());
+  int code = FreeChunks(chunks);
+  for (IndexPageRef& page : track.TakePagesIn(this)) {
+    page.SetTrackId(0);
+    page.Clear();
+    code |= page.WriteUnlocked();
+    PushFreeIndexPage(page);
   }
   return code;
 }

@@ -78,6 +78,9 @@ class File {
   // Zeroes every listed entry and writes the whole map; the list is consumed.
   int FreeChunks(std::vector<uint64_t>& chunks);
   int DeleteTracks(const std::set<uint32_t>& track_ids);
+  // Gives back everything the track holds in this store: its data chunks go onto the free
+  // list with zero map entries, its pages are zeroed, written back and freed.
+  int ReleaseChunks(Track& track);
   void AddTrack(Track* track);
   void RemoveTrack(Track* track);
 

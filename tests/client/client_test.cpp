@@ -170,6 +170,61 @@ TEST_P(ClientTest, DisconnectFailsEveryRequestOfEveryTableInDeclarationOrder) {
   EXPECT_EQ(order.size(), 264u);
 }
 
+TEST_P(ClientTest, RequestsAndDisconnectsFromCallbacksDuringTheSweepEndEachRequestOnce) {
+  // The first keep-alive callback issues a request in a table that the sweep has already
+  // passed and one in a table still ahead of it; the second one also disconnects.
+  std::map<std::string, int> calls;
+  auto count = [&calls](const std::string& name) {
+    return [&calls, name](auto, const auto& r) {
+      ++calls[name];
+      EXPECT_EQ(r.error.code, 10) << name;
+    };
+  };
+  client_->Issue(&TestClient::getstaterequests_, count("getstate"));
+  client_->Issue(&TestClient::keepaliverequests_, [&](auto, const KEEPALIVERESPONSE&) {
+    ++calls["keepalive older"];
+    client_->Issue(&TestClient::addbookmarkrequests_, count("addbookmark issued"));
+    client_->Issue(&TestClient::unsubscribeuserdevicesrequests_, count("unsubscribeuserdevices issued"));
+    client_->Disconnect();
+  });
+  client_->Issue(&TestClient::keepaliverequests_, [&](auto, const KEEPALIVERESPONSE&) {
+    ++calls["keepalive newer"];
+    client_->Issue(&TestClient::addfilerequests_, count("addfile issued"));
+    client_->Issue(&TestClient::removeuserrequests_, count("removeuser issued"));
+  });
+  client_->Issue(&TestClient::setapirequests_, count("setapi"));
+
+  client_->Disconnect();
+  // The nested Disconnect of the older keep-alive swept every table again, so nothing waits.
+  const std::map<std::string, int> once = {
+      {"getstate", 1},       {"keepalive older", 1},    {"keepalive newer", 1},
+      {"addbookmark issued", 1}, {"unsubscribeuserdevices issued", 1}, {"addfile issued", 1},
+      {"removeuser issued", 1},  {"setapi", 1},
+  };
+  EXPECT_EQ(calls, once);
+#define QUARVEX_EXPECT_EMPTY(request) EXPECT_EQ(client_->request##requests_.Size(), 0u) << #request;
+  QUARVEX_PENDING_TABLES(QUARVEX_EXPECT_EMPTY)
+#undef QUARVEX_EXPECT_EMPTY
+  EXPECT_EQ(client_->Disconnects(), 2);
+}
+
+TEST_P(ClientTest, RequestIssuedDuringTheSweepInATablePassedAlreadyStaysPending) {
+  int issued_calls = 0;
+  client_->Issue(&TestClient::keepaliverequests_, [&](auto, const KEEPALIVERESPONSE&) {
+    client_->Issue(&TestClient::addbookmarkrequests_, [&](auto, const ADDBOOKMARKRESPONSE& r) {
+      ++issued_calls;
+      EXPECT_EQ(r.error.code, 0);
+    });
+  });
+  client_->Disconnect();
+  EXPECT_EQ(issued_calls, 0);
+  ASSERT_EQ(client_->addbookmarkrequests_.Size(), 1u);
+  // It was made after its table was swept: it is a request of the next connection.
+  client_->addbookmarkrequests_.Set(client_->sends_, ADDBOOKMARKRESPONSE(Error(0, "")));
+  io_.poll();
+  EXPECT_EQ(issued_calls, 1);
+}
+
 TEST_P(ClientTest, StreamControlRequestsCountWhicheverTableTheyWaitIn) {
   auto a = client_->Issue(&TestClient::controlstreamrequests_);
   auto b = client_->Issue(&TestClient::controlstream3requests_);

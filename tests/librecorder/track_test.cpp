@@ -1,0 +1,299 @@
+// Tracks opened over builder stores: what Init keeps, what it repairs on disk, the time
+// queries, and a track spanning two stores.
+#include "librecorder/track.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "librecorder/file.h"
+#include "librecorder/memory_store.h"
+#include "librecorder/result_codes.h"
+
+namespace librecorder {
+namespace {
+
+using store_builder::SlotValue;
+using store_builder::StoreBuilder;
+
+constexpr uint64_t C = 262144;
+constexpr uint64_t kId = 0x99;
+constexpr uint32_t kTrack = 5;
+constexpr uint64_t kIndexChunk = 2;
+
+std::vector<store_builder::Frame> Frames(std::vector<uint64_t> times) {
+  std::vector<store_builder::Frame> frames;
+  for (const uint64_t t : times) {
+    store_builder::Frame f;
+    f.time = t;
+    f.payload.assign(100, static_cast<uint8_t>(t));
+    frames.push_back(f);
+  }
+  return frames;
+}
+
+struct Opened {
+  platform::MemoryFileSystem fs;
+  std::shared_ptr<platform::MemoryFileData> data;
+  std::unique_ptr<File> file;
+};
+
+void OpenStore(Opened& o, const StoreBuilder& b, const char* path = "/s/store") {
+  o.data = librecorder_test::PutStore(o.fs, path, b);
+  o.file = std::make_unique<File>(o.data.use_count(), o.fs);
+  ASSERT_EQ(o.file->Init(path, 0, C, kId).code, 0);
+}
+
+int InitTrack(Track& track, uint32_t id, std::vector<File*> stores) {
+  return track.Init(id, false, 0, 0, utility::PrivateKey(), false, AesKey{}, std::move(stores), nullptr, nullptr, nullptr);
+}
+
+std::vector<uint64_t> ChunkIndices(const Track& track) {
+  std::vector<uint64_t> out;
+  for (const DataChunk& c : track.GetDataChunks()) out.push_back(c.GetWhere().chunk);
+  return out;
+}
+
+// Chunks 3 and 4 hold the track's frames at 100, 200 and 300, 400.
+StoreBuilder Base() {
+  StoreBuilder b(C, 12, kId);
+  b.SetDataChunk(3, kTrack, Frames({100, 200}));
+  b.SetDataChunk(4, kTrack, Frames({300, 400}));
+  return b;
+}
+
+struct InitCase {
+  const char* name;
+  std::function<void(StoreBuilder&)> build;
+  int code;
+  std::vector<uint64_t> chunks;     // kept, oldest first
+  uint64_t start, end;
+  std::vector<uint64_t> freed;      // data chunks whose map entry is zero afterwards
+  std::vector<uint64_t> pages_zeroed;  // index pages (of chunk 2) with track id 0 afterwards
+};
+
+TEST(TrackInitTest, BuildsAndRepairsTheIndex) {
+  const std::vector<SlotValue> both = {{0, 3, 100, 200}, {1, 4, 300, 400}};
+  const InitCase cases[] = {
+      {"healthy", [&](StoreBuilder& b) { b.SetIndexPage(kIndexChunk, 0, kTrack, both); }, 0, {3, 4}, 100, 400, {}, {}},
+      {"page naming another track's chunk is dropped",
+       [&](StoreBuilder& b) {
+         b.SetDataChunk(6, 9, Frames({500}));
+         b.SetIndexPage(kIndexChunk, 0, kTrack, both);
+         b.SetIndexPage(kIndexChunk, 1, kTrack, {{0, 6, 500, 500}});
+       },
+       0, {3, 4}, 100, 400, {}, {1}},
+      {"orphan data chunk is freed",
+       [&](StoreBuilder& b) {
+         b.SetDataChunk(7, kTrack, Frames({700}));
+         b.SetIndexPage(kIndexChunk, 0, kTrack, both);
+       },
+       0, {3, 4}, 100, 400, {7}, {}},
+      {"page overlapping an earlier one is dropped and its chunk freed",
+       [&](StoreBuilder& b) {
+         b.SetDataChunk(5, kTrack, Frames({250}));
+         b.SetIndexPage(kIndexChunk, 0, kTrack, both);
+         b.SetIndexPage(kIndexChunk, 1, kTrack, {{0, 5, 250, 250}});
+       },
+       0, {3, 4}, 100, 400, {5}, {1}},
+      {"entry ending before it starts drops its page",
+       [&](StoreBuilder& b) {
+         b.SetDataChunk(5, kTrack, Frames({900}));
+         b.SetIndexPage(kIndexChunk, 0, kTrack, both);
+         b.SetIndexPage(kIndexChunk, 1, kTrack, {{0, 5, 900, 800}});
+       },
+       0, {3, 4}, 100, 400, {5}, {1}},
+      {"head without frames is trimmed",
+       [&](StoreBuilder& b) {
+         b.SetDataChunk(3, kTrack, {});
+         b.SetIndexPage(kIndexChunk, 0, kTrack, both);
+       },
+       0, {4}, 300, 400, {3}, {}},
+      {"tail without frames is trimmed",
+       [&](StoreBuilder& b) {
+         b.SetDataChunk(5, kTrack, {});
+         b.SetIndexPage(kIndexChunk, 0, kTrack, {{0, 3, 100, 200}, {1, 4, 300, 400}, {2, 5, 500, 600}});
+       },
+       0, {3, 4}, 100, 400, {5}, {}},
+      {"tail page left empty is freed",
+       [&](StoreBuilder& b) {
+         b.SetDataChunk(5, kTrack, {});
+         b.SetIndexPage(kIndexChunk, 0, kTrack, both);
+         b.SetIndexPage(kIndexChunk, 1, kTrack, {{0, 5, 500, 600}});
+       },
+       0, {3, 4}, 100, 400, {5}, {1}},
+      {"chunk named again after another", [&](StoreBuilder& b) {
+         b.SetIndexPage(kIndexChunk, 0, kTrack, {{0, 3, 100, 150}, {1, 4, 300, 400}, {2, 3, 500, 600}});
+       },
+       kBuildDuplicateChunk, {}, 0, 0, {}, {}},
+      {"indexed chunks without any frame", [&](StoreBuilder& b) {
+         b.SetDataChunk(3, kTrack, {});
+         b.SetDataChunk(4, kTrack, {});
+         b.SetIndexPage(kIndexChunk, 0, kTrack, both);
+       },
+       kBuildNoHeadFrame, {}, 0, 0, {}, {}},
+      {"no index at all frees every chunk", [&](StoreBuilder& b) { b.SetMapEntry(kIndexChunk, 0, 1); },
+       0, {}, 0, 0, {3, 4}, {}},
+  };
+  for (const InitCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    StoreBuilder b = Base();
+    c.build(b);
+    Opened o;
+    OpenStore(o, b);
+    {
+      Track track;
+      ASSERT_EQ(InitTrack(track, kTrack, {o.file.get()}), c.code);
+      if (c.code != 0) continue;
+      EXPECT_EQ(ChunkIndices(track), c.chunks);
+      EXPECT_EQ(track.GetStart().time, c.start);
+      EXPECT_EQ(track.GetEnd().time, c.end);
+    }
+    const auto disk = librecorder_test::ReadStore(*o.data);
+    for (uint64_t k : c.chunks) EXPECT_EQ(disk.MapEntry(k), (store_builder::MapValue{kTrack, 2})) << k;
+    for (uint64_t k : c.freed) {
+      EXPECT_EQ(disk.MapEntry(k), store_builder::MapValue{}) << k;
+    }
+    for (uint64_t p : c.pages_zeroed) {
+      EXPECT_EQ(disk.PageTrack(kIndexChunk, p), 0u) << p;
+      EXPECT_TRUE(disk.IsZero(disk.PageOffset(kIndexChunk, p), 4096)) << p;
+    }
+    EXPECT_EQ(o.file->GetDataChunks(kTrack), c.chunks);
+  }
+}
+
+TEST(TrackInitTest, HeadTrimReachesTheDiskWhenTheTrackCloses) {
+  StoreBuilder b = Base();
+  b.SetDataChunk(3, kTrack, {});
+  b.SetIndexPage(kIndexChunk, 0, kTrack, {{0, 3, 100, 200}, {1, 4, 300, 400}});
+  Opened o;
+  OpenStore(o, b);
+  {
+    Track track;
+    ASSERT_EQ(InitTrack(track, kTrack, {o.file.get()}), 0);
+  }
+  const auto disk = librecorder_test::ReadStore(*o.data);
+  EXPECT_EQ(disk.Slot(kIndexChunk, 0, 0).chunk, 0u);
+  EXPECT_EQ(disk.Slot(kIndexChunk, 0, 1).chunk, 4u);
+  EXPECT_EQ(disk.Slot(kIndexChunk, 0, 1).start, 300u);
+}
+
+TEST(TrackInitTest, TrackIdLimit) {
+  StoreBuilder b = Base();
+  Opened o;
+  OpenStore(o, b);
+  Track track;
+  EXPECT_EQ(InitTrack(track, 0xFFFFFF, {o.file.get()}), 0);
+  Track wide;
+  EXPECT_EQ(InitTrack(wide, 0x1000000, {o.file.get()}), kTrackBadId);
+}
+
+TEST(TrackQueryTest, TimeQueries) {
+  StoreBuilder b = Base();
+  b.SetDataChunk(5, kTrack, Frames({20000, 21000}));
+  // Chunk 4 again after 5 would be a duplicate; entries 3, 3, 4, 5: CountChunks counts 3.
+  b.SetIndexPage(kIndexChunk, 0, kTrack, {{0, 3, 100, 150}, {1, 3, 160, 200}, {2, 4, 300, 400}});
+  b.SetIndexPage(kIndexChunk, 1, kTrack, {{0, 5, 20000, 21000}});
+  Opened o;
+  OpenStore(o, b);
+  Track track;
+  ASSERT_EQ(InitTrack(track, kTrack, {o.file.get()}), 0);
+  EXPECT_EQ(track.CountChunks(0, ~uint64_t{0}), 3u);
+  EXPECT_EQ(track.CountChunks(350, 20000), 2u);
+  EXPECT_EQ(track.CountChunks(401, 19999), 0u);
+  EXPECT_EQ(track.FindChunk(99).chunk, 0u);
+  EXPECT_EQ(track.FindChunk(100).chunk, 3u);
+  EXPECT_EQ(track.FindChunk(350).chunk, 4u);
+  EXPECT_EQ(track.FindChunk(19999).chunk, 4u);
+  EXPECT_EQ(track.FindChunk(30000).chunk, 5u);
+  EXPECT_EQ(track.FindChunk(30000).file, o.file.get());
+  const TimeRangesResult all = track.GetTimeRanges(0, ~uint64_t{0});
+  ASSERT_EQ(all.code, 0);
+  EXPECT_EQ(all.ranges, (std::vector<TimeRange>{{100, 400}, {20000, 21000}}));
+  const TimeRangesResult cut = track.GetTimeRanges(150, 20500);
+  ASSERT_EQ(cut.code, 0);
+  EXPECT_EQ(cut.ranges, (std::vector<TimeRange>{{200, 400}, {20000, 21000}}));
+  EXPECT_EQ(track.GetFirstFrame(201).position.time, 300u);
+  EXPECT_EQ(track.GetLastFrame().position.time, 21000u);
+  EXPECT_EQ(track.GetEnd().time, 21000u);
+  EXPECT_EQ(track.GetCurrentChunk().chunk, 5u);
+}
+
+TEST(TrackQueryTest, TrackWithoutIndexEntries) {
+  Opened o;
+  OpenStore(o, StoreBuilder(C, 12, kId));
+  Track track;
+  ASSERT_EQ(InitTrack(track, kTrack, {o.file.get()}), 0);
+  EXPECT_FALSE(track.GetStart().IsSet());
+  EXPECT_FALSE(track.GetEnd().IsSet());
+  EXPECT_EQ(track.CountChunks(0, ~uint64_t{0}), 0u);
+  EXPECT_TRUE(track.GetTimeRanges(0, ~uint64_t{0}).ranges.empty());
+}
+
+TEST(TrackQueryTest, TrackSpanningTwoStores) {
+  StoreBuilder first(C, 12, kId);
+  first.SetDataChunk(3, kTrack, Frames({100, 200}));
+  first.SetIndexPage(kIndexChunk, 0, kTrack, {{0, 3, 100, 200}});
+  StoreBuilder second(C, 12, kId);
+  second.SetDataChunk(6, kTrack, Frames({10000, 10100}));
+  second.SetIndexPage(kIndexChunk, 3, kTrack, {{0, 6, 10000, 10100}});
+  Opened a;
+  OpenStore(a, first, "/s/a");
+  Opened b;
+  OpenStore(b, second, "/s/b");
+  Track track;
+  ASSERT_EQ(InitTrack(track, kTrack, {a.file.get(), b.file.get()}), 0);
+  ASSERT_EQ(track.GetChunkCount(), 2u);
+  EXPECT_EQ(track.GetDataChunks()[0].GetWhere(), (ChunkRef{a.file.get(), 3}));
+  EXPECT_EQ(track.GetDataChunks()[1].GetWhere(), (ChunkRef{b.file.get(), 6}));
+  EXPECT_EQ(track.GetStart().time, 100u);
+  EXPECT_EQ(track.GetEnd().time, 10100u);
+  EXPECT_EQ(track.CountChunks(0, ~uint64_t{0}), 2u);
+  EXPECT_EQ(track.FindChunk(10050), (ChunkRef{b.file.get(), 6}));
+  EXPECT_EQ(track.FindChunk(5000), (ChunkRef{a.file.get(), 3}));
+  EXPECT_EQ(track.GetCurrentIndexFile(), b.file.get());
+}
+
+TEST(TrackQueryTest, ReleaseChunksGivesBackOneStore) {
+  StoreBuilder b = Base();
+  b.SetIndexPage(kIndexChunk, 0, kTrack, {{0, 3, 100, 200}, {1, 4, 300, 400}});
+  Opened o;
+  OpenStore(o, b);
+  Track track;
+  ASSERT_EQ(InitTrack(track, kTrack, {o.file.get()}), 0);
+  const uint64_t free_before = o.file->GetStats().free_chunks;
+  EXPECT_EQ(o.file->ReleaseChunks(track), 0);
+  EXPECT_EQ(track.GetChunkCount(), 0u);
+  EXPECT_TRUE(track.GetIndexPages().empty());
+  EXPECT_EQ(o.file->GetStats().free_chunks, free_before + 2);
+  const auto disk = librecorder_test::ReadStore(*o.data);
+  EXPECT_EQ(disk.MapEntry(3), store_builder::MapValue{});
+  EXPECT_EQ(disk.PageTrack(kIndexChunk, 0), 0u);
+}
+
+TEST(TrackQueryTest, AddFileAndRemoveFile) {
+  StoreBuilder first(C, 12, kId);
+  first.SetDataChunk(3, kTrack, Frames({100, 200}));
+  first.SetIndexPage(kIndexChunk, 0, kTrack, {{0, 3, 100, 200}});
+  StoreBuilder second(C, 12, kId);
+  second.SetDataChunk(6, kTrack, Frames({10000, 10100}));
+  second.SetIndexPage(kIndexChunk, 3, kTrack, {{0, 6, 10000, 10100}});
+  Opened a;
+  OpenStore(a, first, "/s/a");
+  Opened b;
+  OpenStore(b, second, "/s/b");
+  Track track;
+  ASSERT_EQ(InitTrack(track, kTrack, {a.file.get()}), 0);
+  EXPECT_EQ(track.GetEnd().time, 200u);
+  ASSERT_EQ(track.AddFile(b.file.get()), 0);
+  EXPECT_EQ(track.AddFile(b.file.get()), 0) << "already listed";
+  EXPECT_EQ(track.GetChunkCount(), 2u);
+  EXPECT_EQ(track.GetEnd().time, 10100u);
+  EXPECT_EQ(track.RemoveFile(a.file.get(), true), 0);
+  EXPECT_EQ(track.GetChunkCount(), 1u);
+  EXPECT_EQ(track.GetStart().time, 10000u);
+  EXPECT_EQ(track.GetCurrentChunk(), (ChunkRef{b.file.get(), 6}));
+}
+
+}  // namespace
+}  // namespace librecorder

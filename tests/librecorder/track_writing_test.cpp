@@ -1,0 +1,214 @@
+// Tracks writing frames and index entries, finishing chunks, and giving chunks back under the
+// retention rules; checked through the in-memory file and by reopening.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <mutex>
+
+#include "librecorder/file.h"
+#include "librecorder/index_chunk.h"
+#include "librecorder/memory_store.h"
+#include "librecorder/result_codes.h"
+#include "librecorder/track.h"
+
+namespace librecorder {
+namespace {
+
+constexpr uint64_t C = 262144;
+constexpr uint64_t kId = 0x31;
+constexpr uint32_t kTrack = 5;
+constexpr uint64_t kIndexChunk = 1;
+
+std::vector<uint8_t> Payload(uint64_t t) { return std::vector<uint8_t>(200 + t % 50, static_cast<uint8_t>(t)); }
+
+class TrackWritingTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    store_builder::StoreBuilder b(C, 16, kId);
+    b.SetMapEntry(kIndexChunk, 0, store_builder::kIndex);
+    data_ = librecorder_test::PutStore(fs_, "/s/store", b);
+    Reopen();
+  }
+  void Reopen() {
+    track_.reset();
+    file_ = std::make_unique<File>(3, fs_);
+    ASSERT_EQ(file_->Init("/s/store", 0, C, kId).code, 0);
+    track_ = std::make_unique<Track>();
+    ASSERT_EQ(track_->Init(kTrack, true, count_limit_, age_limit_, utility::PrivateKey(), true, AesKey{1, 2, 3}, {file_.get()},
+                           nullptr, recorder_, this),
+              0);
+  }
+  // Starts a chunk, writes frames at the given times with their index entries, finishes it.
+  int WriteChunk(const std::vector<uint64_t>& times, bool finish = true) {
+    std::lock_guard<utility::RecursiveMutex> lock(track_->GetMutex());
+    const uint64_t k = file_->PopFreeChunk();
+    if (const int code = track_->StartChunk(file_.get(), k); code != 0) return code;
+    for (const uint64_t t : times) {
+      const auto payload = Payload(t);
+      if (!track_->PrepareWrite(payload.size(), 0, 0, false)) return -1;
+      if (const int code = track_->WriteFrame(false, {{{payload.data(), payload.size()}, {}, {}}}, t); code != 0) return code;
+      if (const int code = track_->AppendIndex(t); code != 0) return code;
+    }
+    return finish ? track_->FinishChunk(true) : 0;
+  }
+  bool IndexWritten() const {
+    for (const auto& w : data_->writes) {
+      if (w.offset >= 4096 + kIndexChunk * C && w.offset < 4096 + (kIndexChunk + 1) * C) return true;
+    }
+    return false;
+  }
+
+  platform::MemoryFileSystem fs_;
+  std::shared_ptr<platform::MemoryFileData> data_;
+  std::unique_ptr<File> file_;
+  std::unique_ptr<Track> track_;
+  uint64_t count_limit_ = 0;
+  uint64_t age_limit_ = 0;
+  std::vector<std::pair<std::optional<uint64_t>, std::optional<uint64_t>>> removed_;
+  DataRemovedCallback recorder_ = [](void* context, uint64_t, std::optional<uint64_t> after, std::optional<uint64_t> before) {
+    static_cast<TrackWritingTest*>(context)->removed_.push_back({after, before});
+  };
+};
+
+TEST_F(TrackWritingTest, TimeRules) {
+  std::lock_guard<utility::RecursiveMutex> lock(track_->GetMutex());
+  const uint8_t byte = 1;
+  const FrameParts one{{{&byte, 1}, {}, {}}};
+  EXPECT_EQ(track_->WriteFrame(false, one, 100), kFrameNoRoom) << "not writable before a chunk is started";
+  ASSERT_EQ(track_->StartChunk(file_.get(), file_->PopFreeChunk()), 0);
+  EXPECT_EQ(track_->WriteFrame(false, one, 100), 0);
+  EXPECT_EQ(track_->WriteFrame(false, one, 100), 0) << "the same time is accepted";
+  EXPECT_EQ(track_->WriteFrame(false, one, 99), kFrameTimeBefore);
+  EXPECT_EQ(track_->GetLastFrameTime(), 100u);
+  EXPECT_EQ(track_->AppendIndex(100), kAppendNoPage);
+}
+
+TEST_F(TrackWritingTest, PagesReachTheDiskOnlyWhenFinishedFlushedOrClosed) {
+  data_->writes.clear();
+  ASSERT_EQ(WriteChunk({100, 200, 300}, false), 0);
+  EXPECT_TRUE(data_->writes.empty()) << "frames and entries stay in memory";
+  {
+    std::lock_guard<utility::RecursiveMutex> lock(track_->GetMutex());
+    ASSERT_EQ(track_->FinishChunk(true), 0);
+  }
+  EXPECT_TRUE(IndexWritten());
+  const auto disk = librecorder_test::ReadStore(*data_);
+  EXPECT_EQ(disk.MapEntry(2), (store_builder::MapValue{kTrack, 2}));
+  const IndexPageRef& page = track_->GetIndexPages().back();
+  const uint64_t p = static_cast<uint64_t>(page.GetPage() - page.GetIndexChunk()->GetPage(0)) / 4096;
+  EXPECT_EQ(disk.PageTrack(kIndexChunk, p), kTrack);
+  EXPECT_EQ(disk.Slot(kIndexChunk, p, 0).chunk, 2u);
+  EXPECT_EQ(disk.Slot(kIndexChunk, p, 0).start, 100u);
+  EXPECT_EQ(disk.Slot(kIndexChunk, p, 0).end, 300u);
+
+  data_->writes.clear();
+  ASSERT_EQ(WriteChunk({400}, false), 0);
+  EXPECT_FALSE(IndexWritten());
+  track_->Close();
+  EXPECT_TRUE(IndexWritten()) << "closing writes the newest pages";
+  EXPECT_EQ(librecorder_test::ReadStore(*data_).MapEntry(3), (store_builder::MapValue{kTrack, 2}));
+}
+
+TEST_F(TrackWritingTest, ReopenedTrackReadsBackIdentically) {
+  ASSERT_EQ(WriteChunk({100, 200, 300}), 0);
+  ASSERT_EQ(WriteChunk({10000, 10040}), 0);
+  Reopen();
+  EXPECT_EQ(track_->GetChunkCount(), 2u);
+  EXPECT_EQ(track_->GetStart().time, 100u);
+  EXPECT_EQ(track_->GetEnd().time, 10040u);
+  const CursorResult opened = track_->OpenCursor(100);
+  ASSERT_EQ(opened.code, 0);
+  std::lock_guard<utility::RecursiveMutex> lock(track_->GetMutex());
+  const uint64_t times[] = {100, 200, 300, 10000, 10040};
+  for (uint64_t i = 0; i < 5; ++i) {
+    const FrameResult r = track_->ReadFrame(opened.cursor, i);
+    ASSERT_EQ(r.code, 0);
+    ASSERT_GE(r.view.size, 0);
+    EXPECT_EQ(r.view.time, times[i]);
+    EXPECT_TRUE(r.view.VerifyCrc());
+    EXPECT_EQ(std::vector<uint8_t>(r.view.data, r.view.data + r.view.size), Payload(times[i]));
+  }
+  track_->CloseCursor(opened.cursor);
+  const auto disk = librecorder_test::ReadStore(*data_);
+  EXPECT_EQ(disk.Record(2, 2).time, 300u);
+  EXPECT_EQ(disk.Record(2, 2).flags, 2u | 8u);
+  EXPECT_EQ(disk.Record(2, 3), store_builder::RecordValue{});
+}
+
+TEST_F(TrackWritingTest, CountLimit) {
+  for (uint64_t c = 0; c < 5; ++c) ASSERT_EQ(WriteChunk({c * 10000 + 1, c * 10000 + 2}), 0);
+  track_->Close();
+  count_limit_ = 3;
+  Reopen();
+  std::lock_guard<utility::RecursiveMutex> lock(track_->GetMutex());
+  EXPECT_EQ(track_->ApplyRetention(100000), 0);
+  EXPECT_EQ(track_->GetChunkCount(), 2u) << "the loop runs while the count is at least the limit";
+  EXPECT_EQ(track_->GetStart().time, 30001u);
+  const auto disk = librecorder_test::ReadStore(*data_);
+  for (uint64_t k : {2, 3, 4}) EXPECT_EQ(disk.MapEntry(k), store_builder::MapValue{}) << k;
+  EXPECT_EQ(disk.MapEntry(5), (store_builder::MapValue{kTrack, 2}));
+  ASSERT_EQ(removed_.size(), 3u);
+  // The oldest chunk has nothing before it; after it comes the next chunk's start.
+  EXPECT_EQ(removed_[0].first, std::nullopt);
+  EXPECT_EQ(removed_[0].second, 10001u);
+  EXPECT_EQ(removed_[1].second, 20001u);
+}
+
+TEST_F(TrackWritingTest, CountLimitOfOneStopsAtTheLastChunk) {
+  for (uint64_t c = 0; c < 3; ++c) ASSERT_EQ(WriteChunk({c * 10000 + 1}), 0);
+  track_->Close();
+  count_limit_ = 1;
+  Reopen();
+  std::lock_guard<utility::RecursiveMutex> lock(track_->GetMutex());
+  EXPECT_EQ(track_->ApplyRetention(100000), kOldestTooFew);
+  EXPECT_EQ(track_->GetChunkCount(), 1u);
+}
+
+TEST_F(TrackWritingTest, AgeLimitKeepsTwoChunks) {
+  for (uint64_t c = 1; c <= 4; ++c) ASSERT_EQ(WriteChunk({c * 10000, c * 10000 + 1000}), 0);
+  track_->Close();
+  age_limit_ = 15000;
+  Reopen();
+  std::lock_guard<utility::RecursiveMutex> lock(track_->GetMutex());
+  EXPECT_EQ(track_->ApplyRetention(35000), 0);
+  // Ends 11000 (24000 old) and 21000 (14000 old): only the first is older than the limit.
+  EXPECT_EQ(track_->GetChunkCount(), 3u);
+  EXPECT_EQ(track_->ApplyRetention(1000000), 0);
+  EXPECT_EQ(track_->GetChunkCount(), 2u) << "fewer than three chunks are never aged out";
+}
+
+TEST_F(TrackWritingTest, TruncateRestoresTheNewestTimeFromThePages) {
+  ASSERT_EQ(WriteChunk({100, 200}), 0);
+  ASSERT_EQ(WriteChunk({10300, 10400}), 0);
+  ASSERT_EQ(WriteChunk({20500, 20600}), 0);
+  const TruncateResult r = track_->TruncateAfter(10450);
+  EXPECT_EQ(r.code, 0);
+  EXPECT_EQ(r.time, 10400u);
+  EXPECT_EQ(track_->GetLastFrameTime(), 10400u);
+  EXPECT_EQ(track_->GetEnd().time, 10400u);
+  EXPECT_EQ(track_->GetChunkCount(), 2u);
+  EXPECT_EQ(librecorder_test::ReadStore(*data_).MapEntry(4), store_builder::MapValue{});
+  ASSERT_FALSE(removed_.empty());
+  EXPECT_EQ(removed_.back().first, 10400u);
+  std::lock_guard<utility::RecursiveMutex> lock(track_->GetMutex());
+  EXPECT_EQ(track_->RemoveNewestChunk(), 0);
+  EXPECT_EQ(track_->GetEnd().time, 200u);
+  EXPECT_EQ(track_->RemoveNewestChunk(), 0);
+  EXPECT_EQ(track_->GetChunkCount(), 0u);
+  EXPECT_FALSE(track_->GetEnd().IsSet());
+  Reopen();
+  EXPECT_EQ(track_->GetChunkCount(), 0u);
+}
+
+TEST_F(TrackWritingTest, RemoveChunksUpTo) {
+  for (uint64_t c = 0; c < 4; ++c) ASSERT_EQ(WriteChunk({c * 10000 + 1}), 0);
+  std::lock_guard<utility::RecursiveMutex> lock(track_->GetMutex());
+  const ChunkRemoval r = track_->RemoveChunksUpTo(file_.get(), 3);
+  ASSERT_EQ(r.code, 0);
+  EXPECT_EQ(r.chunk, (ChunkRef{file_.get(), 3}));
+  EXPECT_EQ(track_->GetChunkCount(), 2u);
+  EXPECT_EQ(track_->RemoveChunksUpTo(file_.get(), 99).code, kUpToTooFew);
+}
+
+}  // namespace
+}  // namespace librecorder
