@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include "aligned_pages.h"
+
 #include "support/temp_dir/temp_dir.h"
 
 namespace {
@@ -20,16 +22,8 @@ using platform::kIoPosition;
 using platform::kIoTransfer;
 using platform::kPageSize;
 
-struct FreeDeleter {
-  void operator()(void* p) const { std::free(p); }
-};
-using Aligned = std::unique_ptr<uint8_t, FreeDeleter>;
-
-Aligned AlignedPages(size_t pages, uint8_t fill) {
-  auto* p = static_cast<uint8_t*>(std::aligned_alloc(kPageSize, pages * kPageSize));
-  std::memset(p, fill, pages * kPageSize);
-  return Aligned(p);
-}
+using platform_test::Aligned;
+using platform_test::AlignedPages;
 
 TEST(DirectFile, CreateIsExclusiveAndOpenNeedsAFile) {
   test_support::TempDir dir;
