@@ -1,0 +1,95 @@
+// The write pump: order and batching of frames, byte counts, and completions of an earlier
+// connection that must leave a later one alone.
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "tests/client/connection_fixture.h"
+
+namespace quarvex::client::testing {
+namespace {
+
+using quarvex::test::Bytes;
+using quarvex::test::Frame;
+
+TEST_F(ConnectionTest, FramesQueuedDuringAWriteFollowInOrder) {
+  ASSERT_EQ(Connect(), boost::system::error_code());
+  // Nothing runs the I/O context between these calls: the first frame is the write in
+  // flight, the next ten collect in the queue and go out together after it.
+  for (int i = 0; i < 11; ++i) client_->KeepAlive();
+  EXPECT_EQ(client_->GetBytesWritten(), 0u);
+  ASSERT_TRUE(server_.WaitForFrameCount(11));
+  std::vector<uint16_t> sequences;
+  for (const Frame& frame : server_.Frames()) {
+    EXPECT_EQ(frame.message, kKeepAliveMessage);
+    EXPECT_TRUE(frame.body.empty());
+    sequences.push_back(frame.sequence);
+  }
+  EXPECT_EQ(sequences, (std::vector<uint16_t>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}));
+  ASSERT_TRUE(server_.Await([&] { return client_->GetBytesWritten() == 11 * 12; }));
+}
+
+TEST_F(ConnectionTest, RawSendKeepsPiecesInOrderAndSkipsNullOnes) {
+  ASSERT_EQ(Connect(), boost::system::error_code());
+  const Bytes frame1 = quarvex::test::EncodeFrame(Frame{kKeepAliveMessage, 7, {}});
+  const Bytes frame2 = quarvex::test::EncodeFrame(Frame{kKeepAliveMessage, 8, {1, 2}});
+  const char* a = reinterpret_cast<const char*>(frame1.data());
+  const char* b = reinterpret_cast<const char*>(frame2.data());
+  client_->Send(a, 4, a + 4, 8);
+  client_->Send(b, 12, nullptr, 99, b + 12, 2);
+  client_->Send(a, 12, a, 12, nullptr, 0, nullptr, 0);  // two copies of one frame
+  ASSERT_TRUE(server_.WaitForFrameCount(4));
+  const std::vector<Frame> frames = server_.Frames();
+  EXPECT_EQ(frames[0], (Frame{kKeepAliveMessage, 7, {}}));
+  EXPECT_EQ(frames[1], (Frame{kKeepAliveMessage, 8, {1, 2}}));
+  EXPECT_EQ(frames[2], (Frame{kKeepAliveMessage, 7, {}}));
+  EXPECT_EQ(frames[3], (Frame{kKeepAliveMessage, 7, {}}));
+}
+
+TEST_F(ConnectionTest, SequenceWrapsToZero) {
+  ASSERT_EQ(Connect(), boost::system::error_code());
+  for (int i = 0; i < 65535; ++i) client_->KeepAlive();
+  client_->KeepAlive();
+  client_->KeepAlive();
+  const std::optional<Frame> wrapped = server_.WaitForFrame(kKeepAliveMessage, 65536, std::chrono::seconds(60));
+  const std::optional<Frame> after = server_.WaitForFrame(kKeepAliveMessage, 65537, std::chrono::seconds(60));
+  ASSERT_TRUE(wrapped && after);
+  EXPECT_EQ(wrapped->sequence, 0);
+  EXPECT_EQ(after->sequence, 1);
+}
+
+// The second Connect closes the first socket while a read and a write of it are outstanding;
+// their completions run only once the second connection exists, and must not close, read
+// from or write to it, nor report it disconnected.
+TEST_F(ConnectionTest, CompletionsOfAnEarlierConnectionLeaveTheNextAlone) {
+  server_.Reply(kKeepAliveMessage, Bytes{});
+  ASSERT_EQ(Connect(), boost::system::error_code());
+  boost::unique_future<KEEPALIVERESPONSE> first = client_->KeepAlive();
+  ASSERT_EQ(Connect(), boost::system::error_code());
+  ASSERT_TRUE(first.is_ready());
+  EXPECT_EQ(first.get().error.code, 10);
+  boost::unique_future<KEEPALIVERESPONSE> second = client_->KeepAlive();
+  ASSERT_TRUE(WaitReady(second));
+  EXPECT_EQ(second.get().error.code, 0);
+  ASSERT_TRUE(server_.WaitForPeerClose(0));
+  EXPECT_FALSE(server_.Connection(1).peer_closed);
+  EXPECT_EQ(CountEvents("Disconnected"), 0);
+  // The new connection's pump still runs: a later request goes out and is answered.
+  boost::unique_future<KEEPALIVERESPONSE> third = client_->KeepAlive();
+  ASSERT_TRUE(WaitReady(third));
+  EXPECT_EQ(third.get().error.code, 0);
+}
+
+TEST_F(ConnectionTest, RequestWithoutConnectionFailsItsWrite) {
+  boost::unique_future<KEEPALIVERESPONSE> pending = client_->KeepAlive();
+  ASSERT_TRUE(server_.Await([&] { return CountEvents("Disconnected") == 1; }));
+  EXPECT_EQ(client_->GetBytesWritten(), 0u);
+  EXPECT_FALSE(pending.is_ready());
+  client_->Disconnect();
+  ASSERT_TRUE(pending.is_ready());
+  EXPECT_EQ(pending.get().error.code, 10);
+}
+
+}  // namespace
+}  // namespace quarvex::client::testing
