@@ -6,7 +6,7 @@
 
 #include "support/real_proxy/microsocks.h"
 #include "support/real_proxy/squid.h"
-#include "support/schema/sample_state.h"
+#include "support/dispatch_client/state_bodies.h"
 #include "tests/client/connection_fixture.h"
 
 namespace quarvex::client::testing {
@@ -18,7 +18,7 @@ const char* kPassword = "s3cret-pass";
 class ProxyTest : public ConnectionTest {
  protected:
   void ConnectAndSubscribe(const sock::ProxyParams& proxy) {
-    server_.Reply(kSubscribeMessage, quarvex::schema::testing::BuildSampleSubscribeResponse());
+    server_.Reply(kSubscribeMessage, quarvex::client::testing::BuildSubscribeBody());
     std::optional<boost::system::error_code> result;
     client_->Connect(proxy, "127.0.0.1", server_.port(), true,
                      [&result](const boost::system::error_code& error) { result = error; });

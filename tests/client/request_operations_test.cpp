@@ -9,7 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "client/schema/common_generated.h"
-#include "support/schema/sample_state.h"
+#include "support/dispatch_client/state_bodies.h"
 #include "tests/client/connection_fixture.h"
 
 namespace quarvex::client::testing {
@@ -76,11 +76,12 @@ TEST_F(ConnectionTest, RepliesCompleteTheRequestsOfTheirSequence) {
 }
 
 TEST_F(ConnectionTest, SubscribeReplyWithTheServerState) {
-  server_.Reply(kSubscribeMessage, quarvex::schema::testing::BuildSampleSubscribeResponse());
+  server_.Reply(kSubscribeMessage, quarvex::client::testing::BuildSubscribeBody());
   ASSERT_EQ(Connect(), boost::system::error_code());
   boost::unique_future<SUBSCRIBERESPONSE> reply = client_->Subscribe(utility::Version(1, 44, 0));
   ASSERT_TRUE(WaitReady(reply));
-  EXPECT_EQ(reply.get().error.code, 0);
+  const SUBSCRIBERESPONSE response = reply.get();
+  EXPECT_EQ(response.error.code, 0) << response.error.text;
 }
 
 TEST_F(ConnectionTest, CallbackRunsOnceWithTheResponse) {
@@ -111,7 +112,7 @@ TEST_F(ConnectionTest, CancelledCallbackNeverRunsButTheRequestEnds) {
   ASSERT_TRUE(request);
   CancelCallback(handle);
   EXPECT_FALSE(IsCallbackPending(handle));
-  server_.Send(Frame{kSubscribeMessage, request->sequence, quarvex::schema::testing::BuildSampleSubscribeResponse()});
+  server_.Send(Frame{kSubscribeMessage, request->sequence, quarvex::client::testing::BuildSubscribeBody()});
   // The KeepAlive behind it is answered later on the same connection: once it is, the
   // Subscribe reply has been handled too.
   server_.Reply(kKeepAliveMessage, Bytes{});
