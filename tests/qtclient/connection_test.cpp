@@ -24,7 +24,7 @@ struct LogSignal {
 };
 
 // A connection to a fake server, its I/O context polled by every wait of the server.
-class ConnectionTest : public ::testing::Test {
+class QtConnectionTest : public ::testing::Test {
  protected:
   void SetUp() override {
     server_.SetPump([this] {
@@ -59,14 +59,14 @@ class ConnectionTest : public ::testing::Test {
   std::vector<LogSignal> logs_;
 };
 
-TEST_F(ConnectionTest, ConnectsToItsAddressWithTheUpgradeHandshake) {
+TEST_F(QtConnectionTest, ConnectsToItsAddressWithTheUpgradeHandshake) {
   Connect();
   ASSERT_TRUE(server_.WaitForUpgrade(0));
   EXPECT_FALSE(server_.Connection(0).upgrade_request.empty());
   EXPECT_EQ(disconnects_, 0);
 }
 
-TEST_F(ConnectionTest, SubscribeSendsVersion1_44_0AndDeliversTheState) {
+TEST_F(QtConnectionTest, SubscribeSendsVersion1_44_0AndDeliversTheState) {
   server_.Reply(quarvex::test::kSubscribeMessage, quarvex::test::BuildStateWithLog({{5, 2, "started"}}));
   Connect();
   bool done = false;
@@ -91,7 +91,7 @@ TEST_F(ConnectionTest, SubscribeSendsVersion1_44_0AndDeliversTheState) {
   EXPECT_EQ(version->build(), 0u);
 }
 
-TEST_F(ConnectionTest, LiveLogEventBecomesTheSignal) {
+TEST_F(QtConnectionTest, LiveLogEventBecomesTheSignal) {
   Connect();
   server_.Send(Frame{quarvex::test::kServerLogEvent, 0, quarvex::test::BuildLogEvent({77, 4, "disk \xc3\xa9 full"})});
   ASSERT_TRUE(server_.Await([&] { return !logs_.empty(); }));
@@ -103,7 +103,7 @@ TEST_F(ConnectionTest, LiveLogEventBecomesTheSignal) {
 
 // The goodbye itself does not close the socket: the server's close that follows is a second,
 // separate report.
-TEST_F(ConnectionTest, GoodbyeReportsDisconnectedAndSoDoesTheCloseAfterIt) {
+TEST_F(QtConnectionTest, GoodbyeReportsDisconnectedAndSoDoesTheCloseAfterIt) {
   Connect();
   server_.Send(Frame{quarvex::test::kGoodbyeEvent, 0, {}});
   ASSERT_TRUE(server_.Await([&] { return disconnects_ == 1; }));
@@ -111,7 +111,7 @@ TEST_F(ConnectionTest, GoodbyeReportsDisconnectedAndSoDoesTheCloseAfterIt) {
   ASSERT_TRUE(server_.Await([&] { return disconnects_ == 2; }));
 }
 
-TEST_F(ConnectionTest, SlotOfDisconnectedMayConnectAgain) {
+TEST_F(QtConnectionTest, SlotOfDisconnectedMayConnectAgain) {
   Connect();
   bool reconnected = false;
   QObject::connect(connection_.get(), &client::Connection::SignalDisconnected, connection_.get(), [&] {
