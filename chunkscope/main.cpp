@@ -1,5 +1,5 @@
 #include <iostream>
 
-#include "chunkscope/inspector.h"
+#include "chunkscope/report.h"
 
 int main(int argc, char** argv) { return chunkscope::Run(argc, argv, std::cout); }

@@ -1,6 +1,6 @@
 #pragma once
 // The autostart entry that holds one log-on value: a small Desktop Entry file whose Exec line
-// carries a command line. Written per the Desktop Entry specification: each argument double-
+// carries a command line. Written by the Desktop Entry rules: each argument double-
 // quoted with '"', '`', '$' and '\' escaped inside the quotes, literal '%' doubled, and the
 // whole value escaped once more as a string ('\' as "\\", tab, newline and return as \t \n \r).
 

@@ -1,4 +1,4 @@
-#include "chunkscope/inspector.h"
+#include "chunkscope/report.h"
 
 #include <boost/program_options.hpp>
 #include <cstdint>

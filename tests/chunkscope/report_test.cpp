@@ -1,7 +1,7 @@
 // The inspector run as a program on stores written by the store builder: its report on
 // standard output and its exit code, compared with golden texts. Every run gets a freshly
 // written store, since the inspector repairs what it opens.
-#include "chunkscope/inspector.h"
+#include "chunkscope/report.h"
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
