@@ -16,6 +16,7 @@
 #include "monitor/brand.h"
 #include "monitor/main_window.h"
 #include "platform/module.h"
+#include "menu_find.h"
 #include "qt_application.h"
 #include "support/fake_systemd/fake_systemd.h"
 
@@ -30,12 +31,7 @@ QString First(const QMenu& menu) {
   return action->isSeparator() ? "-" : action->text();
 }
 
-QAction* Find(const QMenu& menu, const QString& text) {
-  for (QAction* action : menu.actions()) {
-    if (action->text() == text) return action;
-  }
-  return nullptr;
-}
+using testsupport::Find;
 
 class MainWindowServiceTest : public ::testing::Test {
  protected:

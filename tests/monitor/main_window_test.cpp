@@ -18,6 +18,7 @@
 #include "monitor/brand.h"
 #include "monitor/load_on_startup.h"
 #include "monitor/log_window.h"
+#include "menu_find.h"
 #include "qt_application.h"
 
 namespace {
@@ -32,15 +33,7 @@ QStringList Items(const QMenu& menu) {
   return items;
 }
 
-QAction* Find(const QMenu& menu, const QString& text) {
-  for (QAction* action : menu.actions()) {
-    if (action->text() == text) return action;
-    if (action->menu() != nullptr) {
-      if (QAction* inner = Find(*action->menu(), text)) return inner;
-    }
-  }
-  return nullptr;
-}
+using testsupport::Find;
 
 // A window in a private configuration folder, destroyed before the folder goes.
 class MainWindowTest : public ::testing::Test {

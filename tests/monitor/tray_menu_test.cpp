@@ -8,6 +8,7 @@
 #include <QtWidgets/QSystemTrayIcon>
 #include <QtWidgets/QWidget>
 
+#include "menu_find.h"
 #include "qt_application.h"
 
 namespace {
@@ -21,15 +22,7 @@ QStringList Items(const QMenu& menu) {
   return items;
 }
 
-QAction* Find(const QMenu& menu, const QString& text) {
-  for (QAction* action : menu.actions()) {
-    if (action->text() == text) return action;
-    if (action->menu() != nullptr) {
-      if (QAction* inner = Find(*action->menu(), text)) return inner;
-    }
-  }
-  return nullptr;
-}
+using testsupport::Find;
 
 class TrayMenuTest : public ::testing::Test {
  protected:
