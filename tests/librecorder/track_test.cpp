@@ -230,17 +230,22 @@ TEST(TrackQueryTest, TrackWithoutIndexEntries) {
   EXPECT_TRUE(track.GetTimeRanges(0, ~uint64_t{0}).ranges.empty());
 }
 
-TEST(TrackQueryTest, TrackSpanningTwoStores) {
+// Two stores holding one chunk of the track each: frames 100-200 in a, 10000-10100 in b.
+void OpenTwoStores(Opened& a, Opened& b) {
   StoreBuilder first(C, 12, kId);
   first.SetDataChunk(3, kTrack, Frames({100, 200}));
   first.SetIndexPage(kIndexChunk, 0, kTrack, {{0, 3, 100, 200}});
   StoreBuilder second(C, 12, kId);
   second.SetDataChunk(6, kTrack, Frames({10000, 10100}));
   second.SetIndexPage(kIndexChunk, 3, kTrack, {{0, 6, 10000, 10100}});
-  Opened a;
   OpenStore(a, first, "/s/a");
-  Opened b;
   OpenStore(b, second, "/s/b");
+}
+
+TEST(TrackQueryTest, TrackSpanningTwoStores) {
+  Opened a;
+  Opened b;
+  OpenTwoStores(a, b);
   Track track;
   ASSERT_EQ(InitTrack(track, kTrack, {a.file.get(), b.file.get()}), 0);
   ASSERT_EQ(track.GetChunkCount(), 2u);
@@ -272,16 +277,9 @@ TEST(TrackQueryTest, ReleaseChunksGivesBackOneStore) {
 }
 
 TEST(TrackQueryTest, AddFileAndRemoveFile) {
-  StoreBuilder first(C, 12, kId);
-  first.SetDataChunk(3, kTrack, Frames({100, 200}));
-  first.SetIndexPage(kIndexChunk, 0, kTrack, {{0, 3, 100, 200}});
-  StoreBuilder second(C, 12, kId);
-  second.SetDataChunk(6, kTrack, Frames({10000, 10100}));
-  second.SetIndexPage(kIndexChunk, 3, kTrack, {{0, 6, 10000, 10100}});
   Opened a;
-  OpenStore(a, first, "/s/a");
   Opened b;
-  OpenStore(b, second, "/s/b");
+  OpenTwoStores(a, b);
   Track track;
   ASSERT_EQ(InitTrack(track, kTrack, {a.file.get()}), 0);
   EXPECT_EQ(track.GetEnd().time, 200u);
