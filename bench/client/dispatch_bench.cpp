@@ -3,6 +3,8 @@
 // loop that only verifies and reads the same bodies with flatbuffers; and the inflation of a
 // server-state body into the reusable buffer beside one plain zlib uncompress.
 #include <benchmark/benchmark.h>
+
+#include "bench/time_reporter.h"
 #include <zlib.h>
 
 #include <cstdio>
@@ -106,27 +108,12 @@ BENCHMARK(BM_VerifyAndReadServerLog);
 BENCHMARK(BM_InflateStream);
 BENCHMARK(BM_ZlibUncompress);
 
-// Keeps each benchmark's time per iteration for the summary.
-class SummaryReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const auto& run : runs) {
-      if (run.run_type == Run::RT_Iteration && !run.error_occurred) ns_[run.benchmark_name()] = run.GetAdjustedRealTime();
-    }
-  }
-  const std::map<std::string, double>& ns() const { return ns_; }
-
- private:
-  std::map<std::string, double> ns_;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  SummaryReporter reporter;
+  quarvex_bench::TimeReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
   const auto& ns = reporter.ns();

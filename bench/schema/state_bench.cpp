@@ -3,6 +3,8 @@
 // flatbuffers verifier alone.
 #include <benchmark/benchmark.h>
 
+#include "bench/time_reporter.h"
+
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -67,29 +69,12 @@ BENCHMARK(BM_FlatbuffersVerify)->Unit(benchmark::kNanosecond);
 BENCHMARK(BM_Verify)->Unit(benchmark::kNanosecond);
 BENCHMARK(BM_VerifyAndWalk)->Unit(benchmark::kNanosecond);
 
-// Keeps each benchmark's time per iteration for the summary.
-class SummaryReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const auto& run : runs) {
-      if (run.run_type == Run::RT_Iteration && !run.error_occurred) {
-        ns_[run.benchmark_name()] = run.GetAdjustedRealTime();
-      }
-    }
-  }
-  const std::map<std::string, double>& ns() const { return ns_; }
-
- private:
-  std::map<std::string, double> ns_;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  SummaryReporter reporter;
+  quarvex_bench::TimeReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
 

@@ -5,6 +5,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/time_reporter.h"
+
 #include <cstdio>
 #include <map>
 #include <string>
@@ -94,40 +96,26 @@ BENCHMARK(BM_ZlibInflate)->Arg(4 << 10)->Arg(256 << 10)->Arg(8 << 20);
 BENCHMARK(BM_Encrypt)->Arg(4 << 10)->Arg(1 << 20);
 BENCHMARK(BM_Decrypt)->Arg(4 << 10)->Arg(1 << 20);
 
-// Keeps each run's time per iteration so that the ratio can be printed after the table.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const auto& run : runs) {
-      if (!run.error_occurred) times_[run.benchmark_name()] = run.GetAdjustedRealTime();
-    }
-    ConsoleReporter::ReportRuns(runs);
+// Decompress against zlib's own inflate of the same data, per size.
+void PrintRatios(const std::map<std::string, double>& times) {
+  for (const auto& [name, time] : times) {
+    const std::string prefix = "BM_Decompress/";
+    if (name.rfind(prefix, 0) != 0) continue;
+    const std::string size = name.substr(prefix.size());
+    const auto baseline = times.find("BM_ZlibInflate/" + size);
+    if (baseline == times.end() || baseline->second <= 0) continue;
+    std::printf("Decompress / zlib inflate, %s bytes: %.2f\n", size.c_str(), time / baseline->second);
   }
-
-  void PrintRatios() const {
-    for (const auto& [name, time] : times_) {
-      const std::string prefix = "BM_Decompress/";
-      if (name.rfind(prefix, 0) != 0) continue;
-      const std::string size = name.substr(prefix.size());
-      const auto baseline = times_.find("BM_ZlibInflate/" + size);
-      if (baseline == times_.end() || baseline->second <= 0) continue;
-      std::printf("Decompress / zlib inflate, %s bytes: %.2f\n", size.c_str(),
-                  time / baseline->second);
-    }
-  }
-
- private:
-  std::map<std::string, double> times_;
-};
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  RatioReporter reporter;
+  quarvex_bench::TimeReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  reporter.PrintRatios();
+  PrintRatios(reporter.ns());
   benchmark::Shutdown();
   return 0;
 }
