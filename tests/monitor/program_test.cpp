@@ -12,6 +12,7 @@
 
 #include <filesystem>
 
+#include "private_ipc.h"
 #include "qt_application.h"
 
 namespace {
@@ -23,6 +24,7 @@ namespace fs = std::filesystem;
 class ProgramTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    testsupport::PrivateIpcNamespace();
     std::string pattern = (fs::temp_directory_path() / "program-XXXXXX").string();
     ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
     top_ = pattern;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "private_ipc.h"
+
 #include <signal.h>
 #include <sys/ipc.h>
 #include <sys/sem.h>
@@ -31,6 +33,7 @@ TEST(SingleInstanceGuardTest, KeysAreHexSha1OfKeyAndSuffix) {
 class SingleInstanceGuardProcessTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    testsupport::PrivateIpcNamespace();
     std::string pattern = (fs::temp_directory_path() / "guard-XXXXXX").string();
     ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
     dir_ = pattern;
