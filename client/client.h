@@ -72,6 +72,18 @@ class Client : public boost::enable_shared_from_this<Client> {
   boost::unique_future<SUBSCRIBERESPONSE> Subscribe(const utility::Version& version);
   boost::weak_ptr<ConnectionBlock> Subscribe(const utility::Version& version,
                                              RequestCallback<SUBSCRIBERESPONSE> callback);
+  // Authentication: the client keeps no state of its own; what the texts and `number` carry
+  // is the caller's.
+  boost::unique_future<AUTHENTICATERESPONSE> Authenticate(const std::string& text1, const std::string& text2,
+                                                          const std::string& text3, const std::string& text4,
+                                                          uint16_t number);
+  boost::weak_ptr<ConnectionBlock> Authenticate(const std::string& text1, const std::string& text2,
+                                                const std::string& text3, const std::string& text4, uint16_t number,
+                                                RequestCallback<AUTHENTICATERESPONSE> callback);
+  boost::unique_future<GETAUTHENTICATIONNONCERESPONSE> GetAuthenticationNonce();
+  boost::weak_ptr<ConnectionBlock> GetAuthenticationNonce(RequestCallback<GETAUTHENTICATIONNONCERESPONSE> callback);
+  boost::unique_future<REMOVEFILERESPONSE> RemoveFile(uint64_t token);
+  boost::weak_ptr<ConnectionBlock> RemoveFile(uint64_t token, RequestCallback<REMOVEFILERESPONSE> callback);
 
   // Raw bytes without header or numbering; a piece after the first is skipped when null.
   void Send(const char* data, size_t size);
@@ -153,6 +165,10 @@ class Client : public boost::enable_shared_from_this<Client> {
   // Send builders of the request operations.
   void SendKeepAlive();
   void SendSubscribe(const utility::Version& version);
+  void SendAuthenticate(const std::string& text1, const std::string& text2, const std::string& text3,
+                        const std::string& text4, uint16_t number);
+  void SendGetAuthenticationNonce();
+  void SendRemoveFile(uint64_t token);
 
   // Disconnect's work, also done by the destructor, which must not reach an override.
   void CloseConnection();

@@ -21,6 +21,7 @@
 #include "client/dispatch_buffers.h"
 #include "client/error_reply.h"
 #include "client/event_kinds.h"
+#include "client/response_decoders.h"
 #include "client/response_kinds.h"
 #include "client/response_records.h"
 #include "client/server_events.h"
@@ -41,6 +42,13 @@ struct BodyDecoder<SUBSCRIBERESPONSE> {
 template <>
 struct BodyDecoder<GETSTATERESPONSE> {
   static GETSTATERESPONSE Decode(std::span<const uint8_t> body) { return DecodeGetStateResponse(body); }
+};
+
+template <>
+struct BodyDecoder<GETAUTHENTICATIONNONCERESPONSE> {
+  static GETAUTHENTICATIONNONCERESPONSE Decode(std::span<const uint8_t> body) {
+    return DecodeGetAuthenticationNonceResponse(body);
+  }
 };
 
 template <typename T>

@@ -27,13 +27,37 @@ boost::weak_ptr<sock::ConnectionBlock> Connection::Connect(
                                           [callback](const boost::system::error_code& error) { callback(error); });
 }
 
+namespace {
+
+// The Boost function, copied into the client's std::function; it runs wherever and whenever
+// the client runs the callback.
+template <typename R>
+quarvex::client::Client::RequestCallback<R> Wrap(Connection::Callback<R> callback) {
+  return [callback](std::chrono::nanoseconds elapsed, const R& response) { callback(elapsed, response); };
+}
+
+}  // namespace
+
 boost::weak_ptr<quarvex::client::ConnectionBlock> Connection::Subscribe(
     boost::function<void(std::chrono::nanoseconds, const quarvex::client::SUBSCRIBERESPONSE&)> callback) {
-  return quarvex::client::Client::Subscribe(
-      utility::Version(kSubscribeMajor, kSubscribeMinor, kSubscribeBuild),
-      [callback](std::chrono::nanoseconds elapsed, const quarvex::client::SUBSCRIBERESPONSE& response) {
-        callback(elapsed, response);
-      });
+  return quarvex::client::Client::Subscribe(utility::Version(kSubscribeMajor, kSubscribeMinor, kSubscribeBuild),
+                                            Wrap<quarvex::client::SUBSCRIBERESPONSE>(callback));
+}
+
+boost::weak_ptr<quarvex::client::ConnectionBlock> Connection::Authenticate(
+    const std::string& text1, const std::string& text2, const std::string& text3, const std::string& text4,
+    uint16_t number, Callback<quarvex::client::AUTHENTICATERESPONSE> callback) {
+  return quarvex::client::Client::Authenticate(text1, text2, text3, text4, number, Wrap(callback));
+}
+
+boost::weak_ptr<quarvex::client::ConnectionBlock> Connection::GetAuthenticationNonce(
+    Callback<quarvex::client::GETAUTHENTICATIONNONCERESPONSE> callback) {
+  return quarvex::client::Client::GetAuthenticationNonce(Wrap(callback));
+}
+
+boost::weak_ptr<quarvex::client::ConnectionBlock> Connection::RemoveFile(
+    uint64_t token, Callback<quarvex::client::REMOVEFILERESPONSE> callback) {
+  return quarvex::client::Client::RemoveFile(token, Wrap(callback));
 }
 
 void Connection::Disconnected() {

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdint>
 #include <mutex>
+#include <string>
 
 #include <QtCore/QObject>
 #include <QtCore/QString>
@@ -38,6 +39,16 @@ class Connection : public QObject, public quarvex::client::Client {
   boost::weak_ptr<sock::ConnectionBlock> Connect(boost::function<void(const boost::system::error_code&)> callback);
   boost::weak_ptr<quarvex::client::ConnectionBlock> Subscribe(
       boost::function<void(std::chrono::nanoseconds, const quarvex::client::SUBSCRIBERESPONSE&)> callback);
+  // The same pattern for three more requests: their arguments pass through unchanged.
+  template <typename R>
+  using Callback = boost::function<void(std::chrono::nanoseconds, const R&)>;
+  boost::weak_ptr<quarvex::client::ConnectionBlock> Authenticate(
+      const std::string& text1, const std::string& text2, const std::string& text3, const std::string& text4,
+      uint16_t number, Callback<quarvex::client::AUTHENTICATERESPONSE> callback);
+  boost::weak_ptr<quarvex::client::ConnectionBlock> GetAuthenticationNonce(
+      Callback<quarvex::client::GETAUTHENTICATIONNONCERESPONSE> callback);
+  boost::weak_ptr<quarvex::client::ConnectionBlock> RemoveFile(
+      uint64_t token, Callback<quarvex::client::REMOVEFILERESPONSE> callback);
   // The client's own Connect (with explicit settings) stays reachable.
   using quarvex::client::Client::Connect;
 

@@ -1,4 +1,4 @@
-// KeepAlive and Subscribe end to end against the fake server: the bytes on the wire, the
+// Request operations end to end against the fake server: the bytes on the wire, the
 // numbering, the matching of replies, the callback handles and the time-out.
 #include <chrono>
 #include <cstring>
@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include "client/schema/common_generated.h"
+#include "client/schema/files_generated.h"
+#include "client/schema/server_settings_generated.h"
 #include "support/dispatch_client/state_bodies.h"
 #include "tests/client/connection_fixture.h"
 
@@ -151,6 +153,91 @@ TEST_F(ConnectionTest, ClientWithoutMutexWorksTheSame) {
   boost::unique_future<KEEPALIVERESPONSE> reply = client_->KeepAlive();
   ASSERT_TRUE(WaitReady(reply));
   EXPECT_EQ(reply.get().error.code, 0);
+}
+
+constexpr uint16_t kAuthenticateMessage = 8;
+constexpr uint16_t kGetAuthenticationNonceMessage = 22;
+constexpr uint16_t kRemoveFileMessage = 29;
+
+TEST_F(ConnectionTest, GetAuthenticationNonceIsTheHeaderAlone) {
+  server_.Reply(kGetAuthenticationNonceMessage, [] {
+    flatbuffers::FlatBufferBuilder builder;
+    builder.Finish(quarvex::CreateGetAuthenticationNonceResponse(builder, builder.CreateString("c0ffee")));
+    return Bytes(builder.GetBufferPointer(), builder.GetBufferPointer() + builder.GetSize());
+  }());
+  ASSERT_EQ(Connect(), boost::system::error_code());
+  boost::unique_future<GETAUTHENTICATIONNONCERESPONSE> reply = client_->GetAuthenticationNonce();
+  ASSERT_TRUE(WaitReady(reply));
+  const GETAUTHENTICATIONNONCERESPONSE response = reply.get();
+  EXPECT_EQ(response.error.code, 0) << response.error.text;
+  EXPECT_EQ(response.nonce, "c0ffee");
+  EXPECT_EQ(FrameBytes(server_.Connection(0)), (Bytes{0, 0, 0, 0, 0, 0, 0, 0, 0x16, 0, 1, 0}));
+}
+
+// The four texts always travel as strings, empty ones too; the number only when it is not 0.
+TEST_F(ConnectionTest, AuthenticateCarriesItsTextsAndNumber) {
+  const struct {
+    std::string texts[4];
+    uint16_t number;
+  } cases[] = {
+      {{"", "", "", ""}, 0},
+      {{"user", "digest", "nonce", "client"}, 2},
+      {{"a", "", "c\xc3\xa9", ""}, 65535},
+  };
+  ASSERT_EQ(Connect(), boost::system::error_code());
+  for (const auto& c : cases) client_->Authenticate(c.texts[0], c.texts[1], c.texts[2], c.texts[3], c.number);
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const std::optional<Frame> frame = server_.WaitForFrame(kAuthenticateMessage, i + 1);
+    ASSERT_TRUE(frame);
+    EXPECT_EQ(frame->sequence, i + 1);
+    flatbuffers::Verifier verifier(frame->body.data(), frame->body.size());
+    ASSERT_TRUE(verifier.VerifyBuffer<quarvex::AuthenticateRequest>(nullptr));
+    const auto* request = flatbuffers::GetRoot<quarvex::AuthenticateRequest>(frame->body.data());
+    const flatbuffers::String* texts[] = {request->credential1(), request->credential2(), request->credential3(),
+                                          request->credential4()};
+    for (size_t t = 0; t < 4; ++t) {
+      ASSERT_NE(texts[t], nullptr) << i << " " << t;
+      EXPECT_EQ(texts[t]->str(), cases[i].texts[t]) << i << " " << t;
+    }
+    // The last text is made first, so it lies last in the body.
+    for (size_t t = 1; t < 4; ++t) EXPECT_LT(texts[t - 1]->Data(), texts[t]->Data()) << i << " " << t;
+    const auto* table = reinterpret_cast<const flatbuffers::Table*>(request);
+    EXPECT_EQ(table->CheckField(quarvex::AuthenticateRequest::VT_CREDENTIALTYPE), cases[i].number != 0) << i;
+    EXPECT_EQ(request->credentialtype(), cases[i].number) << i;
+  }
+}
+
+TEST_F(ConnectionTest, TwoAuthenticatesCompleteSeparately) {
+  ASSERT_EQ(Connect(), boost::system::error_code());
+  boost::unique_future<AUTHENTICATERESPONSE> first = client_->Authenticate("a", "b", "c", "d", 1);
+  boost::unique_future<AUTHENTICATERESPONSE> second = client_->Authenticate("a", "b", "c", "d", 1);
+  ASSERT_TRUE(server_.WaitForFrameCount(2));
+  EXPECT_EQ(server_.Frames()[0].sequence, 1);
+  EXPECT_EQ(server_.Frames()[1].sequence, 2);
+  server_.Send(Frame{kAuthenticateMessage, 2, ErrorBody(401, "wrong"), quarvex::test::kFlagError});
+  server_.Send(Frame{kAuthenticateMessage, 1, Bytes{}});
+  ASSERT_TRUE(WaitReady(first));
+  ASSERT_TRUE(WaitReady(second));
+  EXPECT_EQ(first.get().error.code, 0);
+  const AUTHENTICATERESPONSE refused = second.get();
+  EXPECT_EQ(refused.error.code, 401);
+  EXPECT_EQ(refused.error.text, "wrong");
+}
+
+TEST_F(ConnectionTest, RemoveFileCarriesTheToken) {
+  server_.Reply(kRemoveFileMessage, Bytes{});
+  ASSERT_EQ(Connect(), boost::system::error_code());
+  int calls = 0;
+  client_->RemoveFile(0x0102030405060708ull, [&](std::chrono::nanoseconds, const REMOVEFILERESPONSE& response) {
+    ++calls;
+    EXPECT_EQ(response.error.code, 0);
+  });
+  ASSERT_TRUE(server_.Await([&] { return calls == 1; }));
+  const std::optional<Frame> frame = server_.WaitForFrame(kRemoveFileMessage);
+  ASSERT_TRUE(frame);
+  flatbuffers::Verifier verifier(frame->body.data(), frame->body.size());
+  ASSERT_TRUE(verifier.VerifyBuffer<quarvex::RemoveFileRequest>(nullptr));
+  EXPECT_EQ(flatbuffers::GetRoot<quarvex::RemoveFileRequest>(frame->body.data())->token(), 0x0102030405060708ull);
 }
 
 }  // namespace

@@ -8,6 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "client/schema/common_generated.h"
+#include "client/schema/files_generated.h"
+#include "client/schema/server_settings_generated.h"
 #include "client/schema/state_generated.h"
 #include "support/fake_server/fake_server.h"
 #include "support/log_bodies/log_bodies.h"
@@ -122,6 +125,46 @@ TEST_F(QtConnectionTest, SlotOfDisconnectedMayConnectAgain) {
   server_.Close(CloseMode::kReset);
   ASSERT_TRUE(server_.Await([&] { return reconnected; }));
   EXPECT_EQ(server_.ConnectionCount(), 2u);
+}
+
+// The three request wrappers hand their arguments on unchanged and their replies back.
+TEST_F(QtConnectionTest, RequestWrappersPassThrough) {
+  flatbuffers::FlatBufferBuilder nonce;
+  nonce.Finish(quarvex::CreateGetAuthenticationNonceResponse(nonce, nonce.CreateString("n0nce")));
+  server_.Reply(22, quarvex::test::Bytes(nonce.GetBufferPointer(), nonce.GetBufferPointer() + nonce.GetSize()));
+  server_.Reply(8, quarvex::test::Bytes{});
+  flatbuffers::FlatBufferBuilder denied;
+  denied.Finish(quarvex::CreateErrorResponse(denied, 5, denied.CreateString("in use")));
+  server_.Reply(29, quarvex::test::Bytes(denied.GetBufferPointer(), denied.GetBufferPointer() + denied.GetSize()),
+                {.flags = quarvex::test::kFlagError});
+  Connect();
+
+  std::vector<std::string> done;
+  connection_->GetAuthenticationNonce(
+      [&](std::chrono::nanoseconds, const quarvex::client::GETAUTHENTICATIONNONCERESPONSE& response) {
+        done.push_back("nonce " + std::to_string(response.error.code) + " " + response.nonce);
+      });
+  connection_->Authenticate("user", "digest", "n0nce", "", 3,
+                            [&](std::chrono::nanoseconds, const quarvex::client::AUTHENTICATERESPONSE& response) {
+                              done.push_back("authenticate " + std::to_string(response.error.code));
+                            });
+  connection_->RemoveFile(42, [&](std::chrono::nanoseconds, const quarvex::client::REMOVEFILERESPONSE& response) {
+    done.push_back("remove " + std::to_string(response.error.code) + " " + response.error.text);
+  });
+  ASSERT_TRUE(server_.Await([&] { return done.size() == 3; }));
+  EXPECT_EQ(done, (std::vector<std::string>{"nonce 0 n0nce", "authenticate 0", "remove 5 in use"}));
+
+  const std::optional<Frame> authenticate = server_.WaitForFrame(8);
+  ASSERT_TRUE(authenticate);
+  const auto* request = flatbuffers::GetRoot<quarvex::AuthenticateRequest>(authenticate->body.data());
+  EXPECT_EQ(request->credential1()->str(), "user");
+  EXPECT_EQ(request->credential2()->str(), "digest");
+  EXPECT_EQ(request->credential3()->str(), "n0nce");
+  EXPECT_EQ(request->credential4()->str(), "");
+  EXPECT_EQ(request->credentialtype(), 3);
+  const std::optional<Frame> remove = server_.WaitForFrame(29);
+  ASSERT_TRUE(remove);
+  EXPECT_EQ(flatbuffers::GetRoot<quarvex::RemoveFileRequest>(remove->body.data())->token(), 42u);
 }
 
 }  // namespace
