@@ -94,7 +94,8 @@ void MainWindow::UpdateMenu() {
       [this] { ViewLog(); },
       [this] { Exit(); },
   };
-  ReplaceTrayMenu(*trayicon_, BuildTrayMenu(state, IsLoadOnStartup(GetRunValueName()), handlers, this));
+  if (trayicon_->contextMenu() == nullptr) trayicon_->setContextMenu(CreateTrayMenu(this));
+  RebuildTrayMenu(*trayicon_->contextMenu(), state, IsLoadOnStartup(GetRunValueName()), handlers);
 }
 
 void MainWindow::StartService() {

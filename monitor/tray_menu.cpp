@@ -1,8 +1,8 @@
 #include "monitor/tray_menu.h"
 
 #include <QtCore/QCoreApplication>
+#include <QtWidgets/QAction>
 #include <QtWidgets/QMenu>
-#include <QtWidgets/QSystemTrayIcon>
 
 #include <type_traits>
 
@@ -10,13 +10,28 @@ namespace monitor {
 
 namespace {
 
+// The items of one filling of the menu belong to one holder, so that they can go together,
+// later, without the menu or its sub-menu going with them.
+const char kItemsName[] = "trayitems";
+const char kOptionsName[] = "options";
+
+// Qt 5 leaves the platform entries of a menu's items behind (a desktop tray gets them over
+// D-Bus) when the menu is destroyed with the items still in it; unlisting them while the menu
+// is still whole releases them.
+class TrayMenu : public QMenu {
+ public:
+  using QMenu::QMenu;
+  ~TrayMenu() override { clear(); }
+};
+
 QString Tr(const char* text) { return QCoreApplication::translate("monitor::MainWindow", text); }
 
-// The handler is copied into the connection, which the menu owns.
+// The handler is copied into the connection, which the holder owns.
 template <typename Handler>
-QAction* AddItem(QMenu* menu, const QString& text, const Handler& handler) {
-  QAction* action = menu->addAction(text);
-  QObject::connect(action, &QAction::triggered, menu, [handler](bool checked) {
+QAction* AddItem(QMenu* menu, QObject* holder, const QString& text, const Handler& handler) {
+  auto* action = new QAction(text, holder);
+  menu->addAction(action);
+  QObject::connect(action, &QAction::triggered, holder, [handler](bool checked) {
     if constexpr (std::is_invocable_v<Handler, bool>) {
       if (handler) handler(checked);
     } else {
@@ -32,24 +47,35 @@ int32_t StartupServiceState(bool notificationssubscribed, int getstateresult, in
   return notificationssubscribed && getstateresult == 0 ? state : 0;
 }
 
-QMenu* BuildTrayMenu(int32_t servicestate, bool loadonstartup, const TrayMenuHandlers& handlers, QWidget* parent) {
-  auto* menu = new QMenu(parent);
-  if (servicestate == 1) AddItem(menu, Tr("Start"), handlers.startservice);
-  if (servicestate == 2) AddItem(menu, Tr("Stop"), handlers.stopservice);
-  menu->addSeparator();
-  QMenu* options = menu->addMenu(Tr("Options"));
-  QAction* load = AddItem(options, Tr("Load on Startup"), handlers.setloadonstartup);
-  load->setCheckable(true);
-  load->setChecked(loadonstartup);
-  AddItem(menu, QStringLiteral("View Log"), handlers.viewlog);
-  AddItem(menu, QStringLiteral("Exit"), handlers.exit);
+QMenu* CreateTrayMenu(QWidget* parent) {
+  auto* menu = new TrayMenu(parent);
+  auto* options = new TrayMenu(Tr("Options"), menu);
+  options->setObjectName(kOptionsName);
   return menu;
 }
 
-void ReplaceTrayMenu(QSystemTrayIcon& trayicon, QMenu* menu) {
-  QMenu* old = trayicon.contextMenu();
-  trayicon.setContextMenu(menu);
-  if (old != nullptr && old != menu) old->deleteLater();
+void RebuildTrayMenu(QMenu& menu, int32_t servicestate, bool loadonstartup, const TrayMenuHandlers& handlers) {
+  QMenu* options = menu.findChild<QMenu*>(kOptionsName, Qt::FindDirectChildrenOnly);
+  // Taking the old items out only unlists them: neither menu owns them.
+  menu.clear();
+  options->clear();
+  if (QObject* old = menu.findChild<QObject*>(kItemsName, Qt::FindDirectChildrenOnly)) {
+    old->setObjectName(QString());
+    old->deleteLater();
+  }
+  auto* holder = new QObject(&menu);
+  holder->setObjectName(kItemsName);
+  if (servicestate == 1) AddItem(&menu, holder, Tr("Start"), handlers.startservice);
+  if (servicestate == 2) AddItem(&menu, holder, Tr("Stop"), handlers.stopservice);
+  QAction* separator = new QAction(holder);
+  separator->setSeparator(true);
+  menu.addAction(separator);
+  menu.addMenu(options);
+  QAction* load = AddItem(options, holder, Tr("Load on Startup"), handlers.setloadonstartup);
+  load->setCheckable(true);
+  load->setChecked(loadonstartup);
+  AddItem(&menu, holder, QStringLiteral("View Log"), handlers.viewlog);
+  AddItem(&menu, holder, QStringLiteral("Exit"), handlers.exit);
 }
 
 }  // namespace monitor

@@ -1,11 +1,10 @@
 #pragma once
-// The tray icon's context menu, built afresh from one snapshot of the window's state.
+// The tray icon's context menu, rebuilt from one snapshot of the window's state.
 
 #include <cstdint>
 #include <functional>
 
 class QMenu;
-class QSystemTrayIcon;
 class QWidget;
 
 namespace monitor {
@@ -24,12 +23,15 @@ struct TrayMenuHandlers {
 // utility::ServiceState's values (0 other, 1 stopped, 2 running).
 int32_t StartupServiceState(bool notificationssubscribed, int getstateresult, int32_t state);
 
-// "Start" (state 1) or "Stop" (state 2) or neither, a separator, the sub-menu "Options" with the
-// checkable "Load on Startup", then "View Log" and "Exit". The menu is a child of `parent`.
-QMenu* BuildTrayMenu(int32_t servicestate, bool loadonstartup, const TrayMenuHandlers& handlers, QWidget* parent);
+// The tray's menu, empty, with its sub-menu "Options"; a child of `parent`. The icon keeps this
+// one menu for its whole life: a desktop tray that shows the menu over D-Bus (Qt 5's
+// StatusNotifierItem) crashes the program when the icon is given another menu.
+QMenu* CreateTrayMenu(QWidget* parent);
 
-// Gives the icon its new menu and deletes the old one later, so that an item whose handler is
-// still running (a modal box open) is never deleted under it.
-void ReplaceTrayMenu(QSystemTrayIcon& trayicon, QMenu* menu);
+// Refills the menu made by CreateTrayMenu: "Start" (state 1) or "Stop" (state 2) or neither, a
+// separator, the sub-menu "Options" with the checkable "Load on Startup", then "View Log" and
+// "Exit". The items it replaces are deleted later, so that an item whose handler is still
+// running (a modal box open, or the handler rebuilding the menu) is never deleted under it.
+void RebuildTrayMenu(QMenu& menu, int32_t servicestate, bool loadonstartup, const TrayMenuHandlers& handlers);
 
 }  // namespace monitor

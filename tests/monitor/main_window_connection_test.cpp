@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "monitor/brand.h"
+#include "menu_find.h"
 #include "qt_application.h"
 #include "support/fake_server/fake_server.h"
 #include "support/log_bodies/log_bodies.h"
@@ -75,6 +76,8 @@ class UpkeepTest : public ::testing::Test {
   }
   bool AttemptEnds() { return server_.Await([this] { return !window_->IsAttemptInFlight(); }); }
   QMenu* Menu() const { return window_->TrayIcon()->contextMenu(); }
+  // A rebuild of the menu gives it new items.
+  QAction* ExitItem() const { return testsupport::Find(*Menu(), "Exit"); }
 
   fs::path top_;
   quarvex::test::FakeServer server_;
@@ -91,7 +94,7 @@ TEST_F(UpkeepTest, RefusedServerGetsOneQuietAttemptPerTick) {
   refuse.then = CloseMode::kGraceful;
   server_.SetUpgradeReply(refuse);
   Open(server_.port());
-  QPointer<QMenu> menu = Menu();
+  QPointer<QAction> items = ExitItem();
   for (size_t tick = 1; tick <= 3; ++tick) {
     window_->ConnectTick();
     ASSERT_TRUE(server_.WaitForConnections(tick));
@@ -99,7 +102,7 @@ TEST_F(UpkeepTest, RefusedServerGetsOneQuietAttemptPerTick) {
     EXPECT_FALSE(window_->IsConnected());
   }
   EXPECT_EQ(server_.ConnectionCount(), 3u);
-  EXPECT_EQ(Menu(), menu.data());
+  EXPECT_EQ(ExitItem(), items.data());
   EXPECT_TRUE(server_.Frames(quarvex::test::kSubscribeMessage).empty());
 }
 
@@ -114,14 +117,14 @@ TEST_F(UpkeepTest, NobodyListeningFailsQuietly) {
   socklen_t length = sizeof(address);
   ASSERT_EQ(::getsockname(holder, reinterpret_cast<sockaddr*>(&address), &length), 0);
   Open(ntohs(address.sin_port));
-  QPointer<QMenu> menu = Menu();
+  QPointer<QAction> items = ExitItem();
   for (int tick = 0; tick < 2; ++tick) {
     window_->ConnectTick();
     EXPECT_TRUE(window_->IsAttemptInFlight());
     ASSERT_TRUE(AttemptEnds());
     EXPECT_FALSE(window_->IsConnected());
   }
-  EXPECT_EQ(Menu(), menu.data());
+  EXPECT_EQ(ExitItem(), items.data());
   ::close(holder);
 }
 
@@ -131,10 +134,10 @@ TEST_F(UpkeepTest, SubscriptionFillsTheLogAndMarksConnected) {
   std::vector<QString> forwarded;
   QObject::connect(window_.get(), &monitor::MainWindow::SignalServerLogMessage,
                    [&](uint64_t, quarvex::Severity, const QString& text) { forwarded.push_back(text); });
-  QPointer<QMenu> menu = Menu();
+  QPointer<QAction> items = ExitItem();
   window_->ConnectTick();
   ASSERT_TRUE(server_.Await([&] { return window_->IsConnected(); }));
-  EXPECT_NE(Menu(), menu.data());  // rebuilt for the new state
+  EXPECT_NE(ExitItem(), items.data());  // rebuilt for the new state
   EXPECT_EQ(Texts(window_->Log()), (std::vector<std::string>{"one", "two", "three"}));
   EXPECT_EQ(window_->Log().back().severity, quarvex::Severity(4));
   EXPECT_EQ(forwarded, (std::vector<QString>{"one", "two", "three"}));
@@ -151,10 +154,10 @@ TEST_F(UpkeepTest, GoodbyeThenReconnectKeepsEachLineOnce) {
   server_.Send(Frame{quarvex::test::kServerLogEvent, 0, quarvex::test::BuildLogEvent({2, 2, "live"})});
   ASSERT_TRUE(server_.Await([&] { return window_->Log().size() == 2; }));
 
-  QPointer<QMenu> menu = Menu();
+  QPointer<QAction> items = ExitItem();
   server_.Send(Frame{quarvex::test::kGoodbyeEvent, 0, {}});
   ASSERT_TRUE(server_.Await([&] { return !window_->IsConnected(); }));
-  EXPECT_NE(Menu(), menu.data());
+  EXPECT_NE(ExitItem(), items.data());
 
   SetState({{1, 2, "one"}, {2, 2, "live"}, {3, 2, "after"}});
   window_->ConnectTick();

@@ -76,22 +76,25 @@ TEST_F(MainWindowTest, StartsWithTrayIconAndMenu) {
   EXPECT_EQ(window_->Log().capacity(), 1000u);
 }
 
+// A rebuild refills the icon's one menu with new items.
 TEST_F(MainWindowTest, StateNotificationRebuildsTheMenuOnce) {
-  QPointer<QMenu> first = &Menu();
+  QMenu* menu = &Menu();
+  QPointer<QAction> first = Find(Menu(), "Exit");
   std::thread([&] { monitor::MainWindow::ServiceStateChanged(window_, Stopped); }).join();
-  EXPECT_EQ(&Menu(), first.data());  // queued to the GUI thread
-  ASSERT_TRUE(testsupport::WaitFor([&] { return &Menu() != first.data(); }));
+  EXPECT_EQ(Find(Menu(), "Exit"), first.data());  // queued to the GUI thread
+  ASSERT_TRUE(testsupport::WaitFor([&] { return Find(Menu(), "Exit") != first.data(); }));
   EXPECT_EQ(Items(Menu()).front(), "Start");
-  QPointer<QMenu> second = &Menu();
+  QPointer<QAction> second = Find(Menu(), "Exit");
   std::thread([&] { monitor::MainWindow::ServiceStateChanged(window_, Stopped); }).join();  // repeats the state
   std::thread([&] { monitor::MainWindow::ServiceStateChanged(window_, Running); }).join();
-  ASSERT_TRUE(testsupport::WaitFor([&] { return &Menu() != second.data(); }));
+  ASSERT_TRUE(testsupport::WaitFor([&] { return Find(Menu(), "Exit") != second.data(); }));
   EXPECT_EQ(Items(Menu()).front(), "Stop");
-  QPointer<QMenu> third = &Menu();
+  QPointer<QAction> third = Find(Menu(), "Exit");
   monitor::MainWindow::ServiceStateChanged(window_, Running);
   QCoreApplication::processEvents();
   QCoreApplication::sendPostedEvents();
-  EXPECT_EQ(&Menu(), third.data());
+  EXPECT_EQ(Find(Menu(), "Exit"), third.data());
+  EXPECT_EQ(&Menu(), menu);
 }
 
 TEST_F(MainWindowTest, LogLinesAreForwardedOnce) {
@@ -130,13 +133,12 @@ TEST_F(MainWindowTest, LoadOnStartupFailureIsShown) {
         box->defaultButton()->click();
       },
       Qt::QueuedConnection);
-  QPointer<QMenu> before = &Menu();
   QAction* load = Find(Menu(), "Load on Startup");
   load->trigger();
   EXPECT_EQ(title, "Error");
   EXPECT_EQ(text, "Failed to create registry key");
   // Not rebuilt: the item keeps the state the click gave it.
-  EXPECT_EQ(&Menu(), before.data());
+  EXPECT_EQ(Find(Menu(), "Load on Startup"), load);
   EXPECT_TRUE(load->isChecked());
 }
 

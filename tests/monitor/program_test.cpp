@@ -12,8 +12,12 @@
 
 #include <filesystem>
 
+#include <QtDBus/QDBusConnection>
+
 #include "private_ipc.h"
 #include "qt_application.h"
+#include "support/fake_systemd/dbus_daemon.h"
+#include "tray_host.h"
 
 namespace {
 
@@ -111,6 +115,60 @@ TEST_F(ProgramTest, SecondStartExitsWithOneAndAKilledFirstDoesNotLockOut) {
   ASSERT_TRUE(fourth.waitForFinished(30000));
   EXPECT_EQ(fourth.exitCode(), 1);
   EXPECT_EQ(third.state(), QProcess::Running);
+}
+
+// On a desktop the tray menu is the program's only way out. Under an X server of its own, with
+// a tray host on a private session bus, Qt exports the menu over D-Bus, where the test picks
+// entries as a desktop's tray does: "Load on Startup" (the menu is rebuilt with the entry
+// checked), then "Exit", which ends the program with 0.
+TEST_F(ProgramTest, TrayMenuOverDBusAndExitEndsWithZero) {
+  testsupport::App();
+  fake_systemd::DbusDaemon bus;
+  testsupport::Xvfb xvfb;
+  QDBusConnection connection =
+      QDBusConnection::connectToBus(QString::fromStdString(bus.address()), QStringLiteral("tray-host"));
+  ASSERT_TRUE(connection.isConnected());
+  {
+    testsupport::StatusNotifierWatcher watcher(connection);
+    ASSERT_TRUE(watcher.registered());
+    environment_.insert("QT_QPA_PLATFORM", "xcb");
+    environment_.insert("DISPLAY", xvfb.display());
+    environment_.insert("DBUS_SESSION_BUS_ADDRESS", QString::fromStdString(bus.address()));
+    for (const char* name : {"QT_QPA_PLATFORMTHEME", "XDG_CURRENT_DESKTOP", "DESKTOP_SESSION", "KDE_FULL_SESSION"}) {
+      environment_.remove(name);
+    }
+    QProcess& program = Start();
+    ASSERT_TRUE(testsupport::WaitFor([&] { return !watcher.items().empty(); }, std::chrono::seconds(30)));
+    const QString service = watcher.items().front();
+    auto find = [&](const char* label, const std::function<bool(const testsupport::MenuItem&)>& ready) {
+      std::optional<testsupport::MenuItem> item;
+      testsupport::WaitFor(
+          [&] {
+            item = testsupport::FindMenuItem(connection, service, QString::fromLatin1(label));
+            return item && ready(*item);
+          },
+          std::chrono::seconds(30));
+      return item && ready(*item) ? item->id : -1;
+    };
+    auto checked = [](const testsupport::MenuItem& item) {
+      return item.properties.value(QStringLiteral("toggle-state")).toInt() == 1;
+    };
+
+    const int load = find("Load on Startup", [&](const testsupport::MenuItem& item) { return !checked(item); });
+    ASSERT_GE(load, 0);
+    ASSERT_TRUE(testsupport::ClickMenuItem(connection, service, load));
+    ASSERT_GE(find("Load on Startup", checked), 0);
+    EXPECT_TRUE(fs::exists(top_ / "config" / "autostart" / "quarvexservermonitor.desktop"));
+
+    const int exit = find("Exit", [](const testsupport::MenuItem&) { return true; });
+    ASSERT_GE(exit, 0);
+    EXPECT_EQ(program.state(), QProcess::Running);
+    ASSERT_TRUE(testsupport::ClickMenuItem(connection, service, exit));
+    ASSERT_TRUE(program.waitForFinished(30000));
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program.exitCode(), 0);
+  }
+  QDBusConnection::disconnectFromBus(QStringLiteral("tray-host"));
 }
 
 }  // namespace

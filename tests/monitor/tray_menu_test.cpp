@@ -5,7 +5,6 @@
 #include <QtCore/QPointer>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QMenu>
-#include <QtWidgets/QSystemTrayIcon>
 #include <QtWidgets/QWidget>
 
 #include "menu_find.h"
@@ -51,7 +50,8 @@ TEST_F(TrayMenuTest, ItemsByServiceStateAndNotifications) {
   };
   for (const auto& c : cases) {
     const int32_t state = monitor::StartupServiceState(c.notifications, c.getstateresult, c.state);
-    std::unique_ptr<QMenu> menu(monitor::BuildTrayMenu(state, false, {}, owner_.get()));
+    std::unique_ptr<QMenu> menu(monitor::CreateTrayMenu(owner_.get()));
+    monitor::RebuildTrayMenu(*menu, state, false, {});
     EXPECT_EQ(Items(*menu), c.items) << c.notifications << " " << c.getstateresult << " " << c.state;
     EXPECT_EQ(menu->parent(), owner_.get());
     QAction* options = Find(*menu, "Options");
@@ -70,7 +70,8 @@ TEST_F(TrayMenuTest, ItemsCallTheirHandlers) {
       [&] { calls << "exit"; },
   };
   for (bool loaded : {false, true}) {
-    std::unique_ptr<QMenu> menu(monitor::BuildTrayMenu(1, loaded, handlers, owner_.get()));
+    std::unique_ptr<QMenu> menu(monitor::CreateTrayMenu(owner_.get()));
+    monitor::RebuildTrayMenu(*menu, 1, loaded, handlers);
     QAction* load = Find(*menu, "Load on Startup");
     ASSERT_NE(load, nullptr);
     EXPECT_TRUE(load->isCheckable());
@@ -78,36 +79,52 @@ TEST_F(TrayMenuTest, ItemsCallTheirHandlers) {
     EXPECT_TRUE(load->shortcut().isEmpty());
     for (const char* text : {"Start", "Load on Startup", "View Log", "Exit"}) Find(*menu, text)->trigger();
   }
-  std::unique_ptr<QMenu> running(monitor::BuildTrayMenu(2, false, handlers, owner_.get()));
+  std::unique_ptr<QMenu> running(monitor::CreateTrayMenu(owner_.get()));
+  monitor::RebuildTrayMenu(*running, 2, false, handlers);
   Find(*running, "Stop")->trigger();
   EXPECT_EQ(calls, (QStringList{"start", "load on", "view", "exit", "start", "load off", "view", "exit", "stop"}));
 }
 
 // A handler that rebuilds the menu (as "Load on Startup" does) keeps its own item alive until
-// it returns; the old menu goes once the event loop runs.
-TEST_F(TrayMenuTest, ReplacedMenuIsDeletedLater) {
-  QSystemTrayIcon icon(owner_.get());
-  QPointer<QMenu> old;
+// it returns; the items it replaced go once the event loop runs. The menu itself stays.
+TEST_F(TrayMenuTest, RebuildDeletesTheOldItemsLater) {
+  std::unique_ptr<QMenu> menu(monitor::CreateTrayMenu(owner_.get()));
   QPointer<QAction> self;
-  bool aliveafterswap = false;
+  bool aliveafterrebuild = false;
   monitor::TrayMenuHandlers handlers;
   handlers.setloadonstartup = [&](bool) {
-    monitor::ReplaceTrayMenu(icon, monitor::BuildTrayMenu(0, true, {}, owner_.get()));
+    monitor::RebuildTrayMenu(*menu, 0, true, {});
     QCoreApplication::sendPostedEvents(nullptr, 0);  // what a modal box's event loop would do
-    aliveafterswap = !self.isNull() && !old.isNull();
+    aliveafterrebuild = !self.isNull();
   };
-  old = monitor::BuildTrayMenu(0, false, handlers, owner_.get());
-  monitor::ReplaceTrayMenu(icon, old);
-  EXPECT_EQ(icon.contextMenu(), old);
-  self = Find(*old, "Load on Startup");
+  monitor::RebuildTrayMenu(*menu, 0, false, handlers);
+  self = Find(*menu, "Load on Startup");
+  ASSERT_NE(self, nullptr);
   self->trigger();
-  EXPECT_TRUE(aliveafterswap);
-  EXPECT_NE(icon.contextMenu(), old);
-  EXPECT_TRUE(Find(*icon.contextMenu(), "Load on Startup")->isChecked());
+  EXPECT_TRUE(aliveafterrebuild);
+  QAction* now = Find(*menu, "Load on Startup");
+  ASSERT_NE(now, nullptr);
+  EXPECT_NE(now, self.data());
+  EXPECT_TRUE(now->isChecked());
   ASSERT_TRUE(testsupport::WaitFor([&] {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    return old.isNull();
+    return self.isNull();
   }));
+}
+
+// However often it is rebuilt, the menu holds one set of items and nothing else piles up.
+TEST_F(TrayMenuTest, RebuildsDoNotAccumulate) {
+  std::unique_ptr<QMenu> menu(monitor::CreateTrayMenu(owner_.get()));
+  monitor::RebuildTrayMenu(*menu, 1, false, {});
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  const int children = menu->findChildren<QObject*>().size();
+  for (int32_t state : {2, 0, 1, 2, 1}) {
+    monitor::RebuildTrayMenu(*menu, state, state == 2, {});
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
+  EXPECT_EQ(Items(*menu), (QStringList{"Start", "-", "Options>", "View Log", "Exit"}));
+  EXPECT_EQ(Items(*Find(*menu, "Options")->menu()), QStringList{"Load on Startup"});
+  EXPECT_EQ(menu->findChildren<QObject*>().size(), children);
 }
 
 }  // namespace
