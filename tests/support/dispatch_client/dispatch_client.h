@@ -9,8 +9,9 @@
 #include <utility>
 #include <vector>
 
+#include "client/dispatch_buffers.h"
 #include "client/enumerations.h"
-#include "client/receive_dispatch.h"
+#include "client/response_kinds.h"
 #include "client/response_records.h"
 
 namespace quarvex::client::testing {
@@ -48,10 +49,9 @@ struct LogLine {
 
 class DispatchClient {
  public:
+  // The receive dispatch over this client's tables, instantiated once (dispatch_client.cpp).
   void HandleMessage(bool error, bool compressed, uint16_t message, uint16_t sequence, const uint8_t* data,
-                     size_t size) {
-    Dispatch(*this, buffers_, error, compressed, message, sequence, data, size);
-  }
+                     size_t size);
 
   void HandleMessage(bool error, bool compressed, uint16_t message, uint16_t sequence,
                      const std::vector<uint8_t>& body) {
