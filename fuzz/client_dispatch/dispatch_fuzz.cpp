@@ -13,7 +13,8 @@
 // copy are reused across frames. Bodies sit at odd addresses, as a receive buffer may hand
 // them over. A frame may complete at most one request and call at most one callback.
 // Seeds: one valid frame for every implemented case (header-only reply, error reply, Subscribe
-// and GetState replies plain and compressed, server log line, goodbye).
+// and GetState replies plain and compressed, the nonce reply with and without its nonce, server
+// log line, goodbye).
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
