@@ -28,7 +28,7 @@ int32_t StartupServiceState(bool notificationssubscribed, int getstateresult, in
 // StatusNotifierItem) crashes the program when the icon is given another menu.
 QMenu* CreateTrayMenu(QWidget* parent);
 
-// Refills the menu made by CreateTrayMenu: "Start" (state 1) or "Stop" (state 2) or neither, a
+// Refills the menu made by CreateTrayMenu (and no other): "Start" (state 1) or "Stop" (state 2) or neither, a
 // separator, the sub-menu "Options" with the checkable "Load on Startup", then "View Log" and
 // "Exit". The items it replaces are deleted later, so that an item whose handler is still
 // running (a modal box open, or the handler rebuilding the menu) is never deleted under it.

@@ -4,6 +4,7 @@
 
 #include <QtCore/QPointer>
 #include <QtWidgets/QApplication>
+#include <QtWidgets/QDialog>
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QWidget>
 
@@ -106,6 +107,48 @@ TEST_F(TrayMenuTest, RebuildDeletesTheOldItemsLater) {
   ASSERT_NE(now, nullptr);
   EXPECT_NE(now, self.data());
   EXPECT_TRUE(now->isChecked());
+  ASSERT_TRUE(testsupport::WaitFor([&] {
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    return self.isNull();
+  }));
+}
+
+// A rebuild that comes from another event while an item's handler has a modal box open (a
+// service notification, the connection's upkeep) leaves that item alive until the handler
+// returns, even though the box's own event loop handles deferred deletions.
+TEST_F(TrayMenuTest, ItemSurvivesARebuildWhileItsModalBoxIsOpen) {
+  std::unique_ptr<QMenu> menu(monitor::CreateTrayMenu(owner_.get()));
+  QPointer<QAction> self;
+  bool aliveinbox = false;
+  bool aliveafterbox = false;
+  monitor::TrayMenuHandlers handlers;
+  handlers.viewlog = [&] {
+    QDialog box;
+    QMetaObject::invokeMethod(&box, [&] { monitor::RebuildTrayMenu(*menu, 2, false, {}); }, Qt::QueuedConnection);
+    // Two turns of the box's loop later, after any deletion it would have carried out.
+    QMetaObject::invokeMethod(
+        &box,
+        [&] {
+          QMetaObject::invokeMethod(
+              &box,
+              [&] {
+                aliveinbox = !self.isNull();
+                box.accept();
+              },
+              Qt::QueuedConnection);
+        },
+        Qt::QueuedConnection);
+    box.exec();
+    aliveafterbox = !self.isNull();
+  };
+  monitor::RebuildTrayMenu(*menu, 1, false, handlers);
+  self = Find(*menu, "View Log");
+  ASSERT_NE(self, nullptr);
+  self->trigger();
+  EXPECT_TRUE(aliveinbox);
+  EXPECT_TRUE(aliveafterbox);
+  EXPECT_EQ(Items(*menu).front(), "Stop");
+  EXPECT_NE(Find(*menu, "View Log"), self.data());
   ASSERT_TRUE(testsupport::WaitFor([&] {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     return self.isNull();
