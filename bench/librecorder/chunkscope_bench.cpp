@@ -11,7 +11,7 @@
 #include <sstream>
 #include <string>
 
-#include "chunkscope/inspector.h"
+#include "chunkscope/report.h"
 #include "support/store_builder/store_builder.h"
 #include "support/temp_dir/temp_dir.h"
 
