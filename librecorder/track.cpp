@@ -134,6 +134,8 @@ int Track::AddFile(File* store) {
   const bool writing = not_writable_ == 0 && !chunks_.empty();
   const ChunkRef written = writing ? chunks_.back().GetWhere() : ChunkRef{};
   pages.insert(pages.end(), pages_.begin(), pages_.end());
+  // While the chunks are still listed: the cursors give back the chunks they read.
+  InvalidateCursors();
   for (DataChunk& chunk : chunks_) chunks.push_back(std::move(chunk));
   chunks_.clear();
   if (const int code = BuildIndex(std::move(pages), std::move(chunks)); code != 0) return code;

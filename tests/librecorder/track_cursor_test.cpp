@@ -129,6 +129,34 @@ TEST_F(TrackCursorTest, CursorsSurviveTheRemovalOfOtherChunks) {
   ASSERT_EQ(track_.RemoveNewestChunk(), 0);
 }
 
+// Adding a store rebuilds the index: open cursors become invalid and give back the chunks
+// they were reading, so that those chunks can let their buffers go.
+TEST_F(TrackCursorTest, AddingAStoreReleasesTheChunksOfOpenCursors) {
+  ASSERT_EQ(WriteChunk(track_, *file_, {100, 110}), 0);
+  ASSERT_EQ(WriteChunk(track_, *file_, {10000}), 0);
+  const CursorResult cursor = track_.OpenCursor(100);
+  ASSERT_EQ(cursor.code, 0);
+  {
+    std::lock_guard<utility::RecursiveMutex> lock(track_.GetMutex());
+    EXPECT_EQ(TimeAt(cursor.cursor, 0), 100);
+  }
+  ASSERT_NE(track_.GetChunkUseCounts(), std::vector<uint32_t>(2, 0)) << "the cursor reads a chunk";
+
+  store_builder::StoreBuilder b(C, 16, kId);
+  b.SetMapEntry(1, 0, store_builder::kIndex);
+  librecorder_test::PutStore(fs_, "/s/second", b);
+  File second(1, fs_);
+  ASSERT_EQ(second.Init("/s/second", 0, C, kId).code, 0);
+  ASSERT_EQ(track_.AddFile(&second), 0);
+  EXPECT_EQ(track_.GetChunkUseCounts(), std::vector<uint32_t>(2, 0));
+  {
+    std::lock_guard<utility::RecursiveMutex> lock(track_.GetMutex());
+    EXPECT_EQ(track_.ReadFrame(cursor.cursor, 0).view.size, kViewNoCursor);
+  }
+  track_.CloseCursor(cursor.cursor);
+  EXPECT_EQ(track_.RemoveFile(&second, false), 0);
+}
+
 // A writer process is killed while it fills a chunk; every frame indexed before is kept.
 TEST(TrackCrashTest, FramesIndexedBeforeAKillAreReadBack) {
   test_support::TempDir dir;
