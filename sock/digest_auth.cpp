@@ -112,6 +112,19 @@ std::optional<DigestChallenge> ParseOne(std::string_view value) {
   return challenge;
 }
 
+// A quoted-string (RFC 7230): the challenge's values arrive unescaped, so a backslash in a
+// realm, nonce or user name goes back escaped, or the proxy would read another value than the
+// one hashed. Quotes never get here: they are refused before.
+std::string Quoted(const std::string& value) {
+  std::string quoted = "\"";
+  for (const char c : value) {
+    if (c == '\\' || c == '"') quoted += '\\';
+    quoted += c;
+  }
+  quoted += '"';
+  return quoted;
+}
+
 }  // namespace
 
 std::optional<DigestChallenge> ParseDigestChallenge(const std::vector<std::string_view>& values) {
@@ -134,11 +147,11 @@ std::string DigestAuthorization(const DigestChallenge& challenge, const std::str
   const std::string ha2 = utility::Md5("CONNECT:" + uri);
   const std::string response = utility::Md5(ha1 + ":" + challenge.nonce + ":" + kNonceCount +
                                             ":" + cnonce + ":" + challenge.qop + ":" + ha2);
-  std::string value = "Digest realm=\"" + challenge.realm + "\", qop=" + challenge.qop +
-                      ", nonce=\"" + challenge.nonce + "\", response=\"" + response +
-                      "\", username=\"" + username + "\", uri=\"" + uri +
-                      "\", nc=" + kNonceCount + ", cnonce=\"" + cnonce + "\"";
-  if (challenge.opaque) value += ", opaque=\"" + *challenge.opaque + "\"";
+  std::string value = "Digest realm=" + Quoted(challenge.realm) + ", qop=" + challenge.qop +
+                      ", nonce=" + Quoted(challenge.nonce) + ", response=" + Quoted(response) +
+                      ", username=" + Quoted(username) + ", uri=" + Quoted(uri) + ", nc=" + kNonceCount +
+                      ", cnonce=" + Quoted(cnonce);
+  if (challenge.opaque) value += ", opaque=" + Quoted(*challenge.opaque);
   return value;
 }
 

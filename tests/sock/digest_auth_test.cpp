@@ -87,6 +87,22 @@ TEST(DigestAuthorization, Rfc2617Answer) {
             value + ", opaque=\"5ccc\"");
 }
 
+// A backslash reaches the challenge unescaped and goes back escaped: the proxy then reads the
+// same realm, nonce and user name that were hashed.
+TEST(DigestAuthorization, BackslashesGoBackEscaped) {
+  const auto challenge = Parse(R"(Digest realm="corp\\proxy", nonce="a\b", qop="auth", opaque="o\\")");
+  ASSERT_TRUE(challenge);
+  EXPECT_EQ(challenge->realm, "corp\\proxy");
+  EXPECT_EQ(challenge->nonce, "ab");
+  EXPECT_EQ(*challenge->opaque, "o\\");
+  const std::string value = sock::DigestAuthorization(*challenge, "DOMAIN\\user", "pw", "h:1", "c");
+  const std::string ha1 = utility::Md5("DOMAIN\\user:corp\\proxy:pw");
+  const std::string ha2 = utility::Md5("CONNECT:h:1");
+  const std::string response = utility::Md5(ha1 + ":ab:00000001:c:auth:" + ha2);
+  EXPECT_EQ(value, R"(Digest realm="corp\\proxy", qop=auth, nonce="ab", response=")" + response +
+                       R"(", username="DOMAIN\\user", uri="h:1", nc=00000001, cnonce="c", opaque="o\\")");
+}
+
 TEST(ConnectRequest, ExactBytes) {
   EXPECT_EQ(sock::ConnectRequest("server", 9854, "proxy", 3128, ""),
             "CONNECT server:9854 HTTP/1.1\r\nHost: proxy:3128\r\n\r\n");
