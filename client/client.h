@@ -142,7 +142,8 @@ class Client : public boost::enable_shared_from_this<Client> {
   void HandleUpgradeResponse(uint64_t generation, const boost::system::error_code& error, size_t size,
                              const ConnectCallback& callback,
                              const boost::shared_ptr<sock::ConnectionBlock>& connectionblock);
-  void StartReceiving(const boost::system::error_code& error);
+  // Starts the receive loop of connection `generation`; false when a later Connect replaced it.
+  bool StartReceiving(uint64_t generation, const boost::system::error_code& error);
   void HandleHeader(uint64_t generation, const boost::system::error_code& error);
   void HandleBody(uint64_t generation, const boost::system::error_code& error, bool errorflag, bool compressed,
                   quarvex::Message message, uint16_t sequence, uint64_t size);

@@ -95,25 +95,35 @@ void Client::HandleSocketConnect(uint64_t generation, const std::string& host, u
     if (callback) callback(error);
     return;
   }
+  bool replaced = false;
   {
     // A connect that completes after a later Connect has nothing left to connect.
     ClientLock lock(mutex_);
-    if (generation != generation_) {
-      if (callback) callback(boost::system::errc::make_error_code(boost::system::errc::connection_aborted));
-      return;
-    }
+    replaced = generation != generation_;
+  }
+  if (replaced) {
+    if (callback) callback(boost::system::errc::make_error_code(boost::system::errc::connection_aborted));
+    return;
   }
   if (!upgrade) {
-    StartReceiving(error);
-    if (callback) callback(error);
+    const bool current = StartReceiving(generation, error);
+    if (callback) {
+      callback(current ? error : boost::system::errc::make_error_code(boost::system::errc::connection_aborted));
+    }
     return;
   }
   const std::string request =
       "GET /quarvex HTTP/1.1\r\nHost: " + host + ":" + std::to_string(port) + "\r\nUpgrade: quarvex\r\n\r\n";
   boost::system::error_code writeerror;
   {
+    // Checked again in every scope that touches the socket: another thread's Connect may have
+    // replaced it since.
     ClientLock lock(mutex_);
-    boost::asio::write(socket_->GetSocket(), boost::asio::buffer(request), writeerror);
+    if (generation != generation_) {
+      writeerror = boost::system::errc::make_error_code(boost::system::errc::connection_aborted);
+    } else {
+      boost::asio::write(socket_->GetSocket(), boost::asio::buffer(request), writeerror);
+    }
   }
   if (writeerror) {
     if (callback) callback(writeerror);
@@ -123,13 +133,19 @@ void Client::HandleSocketConnect(uint64_t generation, const std::string& host, u
   // again lets the handshake's outcome be delivered once, or cancelled.
   connectionblock->connected_ = true;
   const boost::shared_ptr<Client> self = shared_from_this();
-  ClientLock lock(mutex_);
-  boost::asio::async_read_until(
-      socket_->GetSocket(), readbuffer_, UpgradeReplyEnd{&readbuffer_},
-      boost::asio::bind_executor(strand_, [self, generation, callback, connectionblock](
-                                              const boost::system::error_code& readerror, size_t size) {
-        self->HandleUpgradeResponse(generation, readerror, size, callback, connectionblock);
-      }));
+  {
+    ClientLock lock(mutex_);
+    if (generation == generation_) {
+      boost::asio::async_read_until(
+          socket_->GetSocket(), readbuffer_, UpgradeReplyEnd{&readbuffer_},
+          boost::asio::bind_executor(strand_, [self, generation, callback, connectionblock](
+                                                  const boost::system::error_code& readerror, size_t size) {
+            self->HandleUpgradeResponse(generation, readerror, size, callback, connectionblock);
+          }));
+      return;
+    }
+  }
+  Deliver(connectionblock, callback, boost::system::errc::make_error_code(boost::system::errc::connection_aborted));
 }
 
 void Client::HandleUpgradeResponse(uint64_t generation, const boost::system::error_code& error, size_t size,
@@ -161,13 +177,15 @@ void Client::HandleUpgradeResponse(uint64_t generation, const boost::system::err
   if (generation == generation_) ReceiveBuffered(generation);
 }
 
-void Client::StartReceiving(const boost::system::error_code& error) {
+bool Client::StartReceiving(uint64_t generation, const boost::system::error_code& error) {
   ClientLock lock(mutex_);
+  if (generation != generation_) return false;
   if (error) {
-    EndReceiving(generation_);
-    return;
+    EndReceiving(generation);
+    return true;
   }
-  ReceiveBuffered(generation_);
+  ReceiveBuffered(generation);
+  return true;
 }
 
 void Client::HandleHeader(uint64_t generation, const boost::system::error_code& error) {
