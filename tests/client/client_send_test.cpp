@@ -1,5 +1,6 @@
 // The write pump: order and batching of frames, byte counts, and completions of an earlier
 // connection that must leave a later one alone.
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,16 @@ TEST_F(ConnectionTest, FramesQueuedDuringAWriteFollowInOrder) {
   // flight, the next ten collect in the queue and go out together after it.
   for (int i = 0; i < 11; ++i) client_->KeepAlive();
   EXPECT_EQ(client_->GetBytesWritten(), 0u);
+  // One handler at a time: the first write completes alone, the other ten in one write.
+  std::vector<uint64_t> written;
+  const auto deadline = std::chrono::steady_clock::now() + quarvex::test::kDefaultWait;
+  while (client_->GetBytesWritten() < 11 * 12 && std::chrono::steady_clock::now() < deadline) {
+    io_.restart();
+    io_.run_one_for(std::chrono::milliseconds(100));
+    if (written.empty() || written.back() != client_->GetBytesWritten()) written.push_back(client_->GetBytesWritten());
+  }
+  written.erase(std::remove(written.begin(), written.end(), 0u), written.end());
+  EXPECT_EQ(written, (std::vector<uint64_t>{12, 11 * 12}));
   ASSERT_TRUE(server_.WaitForFrameCount(11));
   std::vector<uint16_t> sequences;
   for (const Frame& frame : server_.Frames()) {
