@@ -346,6 +346,10 @@ TEST_F(ServiceTest, UnsubscribeWaitsForARunningCallback) {
     service->Unsubscribe();
     returned = true;
   });
+  // Unsubscribe must still be waiting a while later; one that does not wait returns at once.
+  const auto window = std::chrono::steady_clock::now() + std::chrono::milliseconds(200);
+  while (!returned && std::chrono::steady_clock::now() < window) std::this_thread::yield();
+  EXPECT_FALSE(returned) << "Unsubscribe returned while the callback was running";
   recorder.Release();
   unsubscriber.join();
   EXPECT_TRUE(returned);
