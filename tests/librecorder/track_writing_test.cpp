@@ -200,6 +200,38 @@ TEST_F(TrackWritingTest, TruncateRestoresTheNewestTimeFromThePages) {
   EXPECT_EQ(track_->GetChunkCount(), 0u);
 }
 
+// Removing chunks when an emptied index page cannot be written back; the track keeps its chunks.
+TEST_F(TrackWritingTest, RemovalFailsWhenAnEmptiedPageCannotBeWritten) {
+  const struct {
+    const char* name;
+    bool oldest;
+    int code;
+  } cases[] = {
+      {"oldest", true, kOldestPageWrite},
+      {"newest", false, kNewestPageWrite},
+  };
+  for (const auto& c : cases) {
+    SetUp();
+    // A reopened track starts a new index page, so each chunk has a page of its own and
+    // removing a whole chunk empties one.
+    for (uint64_t k = 0; k < 3; ++k) {
+      ASSERT_EQ(WriteChunk({k * 10000 + 1, k * 10000 + 2}), 0) << c.name;
+      track_->Close();
+      Reopen();
+    }
+    ASSERT_EQ(track_->GetIndexPages().size(), 3u) << c.name;
+    const uint64_t index_begin = 4096 + kIndexChunk * C;
+    data_->fault = [&](platform::MemoryFileData::Op op, uint64_t offset, uint64_t) {
+      return op == platform::MemoryFileData::Op::kWrite && offset >= index_begin && offset < index_begin + C;
+    };
+    std::lock_guard<utility::RecursiveMutex> lock(track_->GetMutex());
+    const int code = c.oldest ? track_->RemoveOldestChunk().code : track_->RemoveNewestChunk();
+    EXPECT_EQ(code, c.code) << c.name;
+    EXPECT_EQ(track_->GetChunkCount(), 3u) << c.name;
+    data_->fault = nullptr;
+  }
+}
+
 TEST_F(TrackWritingTest, RemoveChunksUpTo) {
   for (uint64_t c = 0; c < 4; ++c) ASSERT_EQ(WriteChunk({c * 10000 + 1}), 0);
   std::lock_guard<utility::RecursiveMutex> lock(track_->GetMutex());
