@@ -201,18 +201,22 @@ TEST_F(DataChunkTest, ReadsFramesLaidOutByTheBuilder) {
 TEST_F(DataChunkTest, SpaceLimitIsExactForEveryFlagCombination) {
   for (int combo = 0; combo < 8; ++combo) {
     const bool crc_on = combo & 1, sign = combo & 2, encrypt = combo & 4;
-    // Largest payload that fits an empty chunk's first frame: p - 24 * 0 - 56 bytes of block.
+    // Room for the stored payload of an empty chunk's first frame: p - 24 * 0 - 56 bytes of block.
     const uint64_t room = C - 56 - (crc_on ? 2 : 0) - (sign ? 256 : 0);
-    for (uint64_t n : {room - 17, room - 16, room - 15, room - 1, room, room + 1}) {
+    // The largest payload whose cipher text and IV still fit.
+    const uint64_t encrypted_last = (room - 16) / 16 * 16 - 1;
+    for (uint64_t n : {encrypted_last - 16, encrypted_last, encrypted_last + 1, room - 17, room - 16, room - 15,
+                       room - 1, room, room + 1}) {
       SCOPED_TRACE(testing::Message() << combo << " " << n);
       Open(StoreBuilder(C, 8, kId));
       DataChunk chunk({file_.get(), kChunk}, 0);
       ASSERT_EQ(chunk.OpenWriter(), 0);
       uint64_t position = kUndetermined;
       const bool fits = chunk.CanFit(crc_on, sign, encrypt, n, 0, 0, position);
-      if (!encrypt) {
-        EXPECT_EQ(fits, n <= room);
-      }
+      // Encrypted, the block holds the AES-256-CBC cipher text (PKCS#7 padding: the payload
+      // rounded up to the next whole 16 bytes, a full 16 when it is a multiple) and its 16-byte IV.
+      const uint64_t stored = encrypt ? (n / 16 + 1) * 16 + 16 : n;
+      EXPECT_EQ(fits, stored <= room);
       const auto payload = Bytes(n, 1);
       std::optional<uint16_t> crc;
       if (crc_on) crc = 0;
