@@ -104,6 +104,15 @@ TEST_F(TrackWritingTest, PagesReachTheDiskOnlyWhenFinishedFlushedOrClosed) {
   data_->writes.clear();
   ASSERT_EQ(WriteChunk({400}, false), 0);
   EXPECT_FALSE(IndexWritten());
+  {
+    // A flush writes the newest pages that reach the given time, no others.
+    std::lock_guard<utility::RecursiveMutex> lock(track_->GetMutex());
+    ASSERT_EQ(track_->FlushIndexPages(401), 0);
+    EXPECT_FALSE(IndexWritten());
+    ASSERT_EQ(track_->FlushIndexPages(400), 0);
+    EXPECT_TRUE(IndexWritten());
+  }
+  data_->writes.clear();
   track_->Close();
   EXPECT_TRUE(IndexWritten()) << "closing writes the newest pages";
   EXPECT_EQ(librecorder_test::ReadStore(*data_).MapEntry(3), (store_builder::MapValue{kTrack, 2}));
