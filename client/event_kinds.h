@@ -1,7 +1,8 @@
 #pragma once
 // The server events by message number: X(number, Name), one row per event, in number order.
-// The client's callback for an event bears its name. The two events inside the response
-// range (117, 118) come first.
+// The client's callback for an event bears its name, but for two: 8112 Entry102Changed calls
+// StatusNotification and 8117 GlobalMessage calls TextNotification. The two events inside the
+// response range (117, 118) come first.
 
 // clang-format off
 #define QUARVEX_EVENT_KINDS(X) \

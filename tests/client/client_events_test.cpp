@@ -2,6 +2,7 @@
 // every callback is declared in list order and records one line, and the double renders
 // each kind of argument readably.
 #include "client/client_events.h"
+#include "client/event_kinds.h"
 
 #include <string>
 #include <type_traits>
@@ -22,6 +23,28 @@ template <typename... Arguments>
 void CallWithDefaults(Client& client, void (Client::*callback)(Arguments...)) {
   (client.*callback)(std::remove_cvref_t<Arguments>{}...);
 }
+
+// The routing's event list and the callbacks agree: every routed number is the number of the
+// callback of the same name, and every callback that an event calls has its row.
+namespace event_numbers {
+#define QUARVEX_CALLBACK_NUMBER(Callback, event, parameters, arguments) constexpr int Callback = event;
+QUARVEX_CLIENT_EVENTS(QUARVEX_CALLBACK_NUMBER, QUARVEX_CALLBACK_NUMBER)
+#undef QUARVEX_CALLBACK_NUMBER
+// The two events whose callbacks the client names otherwise.
+constexpr int Entry102Changed = StatusNotification;
+constexpr int GlobalMessage = TextNotification;
+}  // namespace event_numbers
+#define QUARVEX_CHECK_EVENT_ROW(number, Name) \
+  static_assert(event_numbers::Name == (number), #Name " is routed under another number than its callback's");
+QUARVEX_EVENT_KINDS(QUARVEX_CHECK_EVENT_ROW)
+#undef QUARVEX_CHECK_EVENT_ROW
+#define QUARVEX_COUNT_ROW(number, Name) +1
+constexpr int kEventRows = 0 QUARVEX_EVENT_KINDS(QUARVEX_COUNT_ROW);
+#undef QUARVEX_COUNT_ROW
+#define QUARVEX_COUNT_CALLED(Callback, event, parameters, arguments) +((event) != 0 ? 1 : 0)
+constexpr int kCallbacksOfEvents = 0 QUARVEX_CLIENT_EVENTS(QUARVEX_COUNT_CALLED, QUARVEX_COUNT_CALLED);
+#undef QUARVEX_COUNT_CALLED
+static_assert(kEventRows == kCallbacksOfEvents, "an event callback has no routing row, or a row has no callback");
 
 class ClientEventsTest : public ::testing::Test {
  protected:
