@@ -1,6 +1,12 @@
 // The write pump: order and batching of frames, byte counts, and completions of an earlier
 // connection that must leave a later one alone.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -90,6 +96,40 @@ TEST_F(ConnectionTest, CompletionsOfAnEarlierConnectionLeaveTheNextAlone) {
   boost::unique_future<KEEPALIVERESPONSE> third = client_->KeepAlive();
   ASSERT_TRUE(WaitReady(third));
   EXPECT_EQ(third.get().error.code, 0);
+}
+
+// A write still in flight when a new connection is made fails with the old socket's closing;
+// that failure belongs to the old connection and leaves the new one open.
+TEST_F(ConnectionTest, FailedWriteOfAnEarlierConnectionLeavesTheNextOpen) {
+  // A peer that never reads: the kernel accepts the connection and its buffers fill.
+  const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+  ASSERT_GE(listener, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
+  ASSERT_EQ(::listen(listener, 1), 0);
+  socklen_t length = sizeof(address);
+  ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length), 0);
+  std::optional<boost::system::error_code> connected;
+  client_->Connect(sock::ProxyParams(), "127.0.0.1", ntohs(address.sin_port), false,
+                   [&](const boost::system::error_code& error) { connected = error; });
+  ASSERT_TRUE(server_.Await([&] { return connected.has_value(); }));
+  ASSERT_EQ(*connected, boost::system::error_code());
+  const std::vector<char> flood(64u << 20, 0);
+  client_->Send(flood.data(), flood.size());
+  io_.restart();
+  io_.poll();
+  ASSERT_EQ(client_->GetBytesWritten(), 0u) << "the write is still in flight";
+
+  server_.Reply(kKeepAliveMessage, Bytes{});
+  ASSERT_EQ(Connect(), boost::system::error_code());
+  boost::unique_future<KEEPALIVERESPONSE> reply = client_->KeepAlive();
+  ASSERT_TRUE(WaitReady(reply));
+  EXPECT_EQ(reply.get().error.code, 0);
+  EXPECT_FALSE(server_.Connection(0).peer_closed);
+  EXPECT_EQ(CountEvents("Disconnected"), 0);
+  ::close(listener);
 }
 
 TEST_F(ConnectionTest, RequestWithoutConnectionFailsItsWrite) {
