@@ -378,6 +378,9 @@ TEST_F(ServiceTest, DestroyingASubscribedServiceWaitsAndUnsubscribes) {
     service.reset();
     returned = true;
   });
+  const auto window = std::chrono::steady_clock::now() + std::chrono::milliseconds(200);
+  while (!returned && std::chrono::steady_clock::now() < window) std::this_thread::yield();
+  EXPECT_FALSE(returned) << "the service went while its callback was running";
   recorder.Release();
   destroyer.join();
   EXPECT_FALSE(recorder.saw_returned);
