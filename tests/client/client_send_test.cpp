@@ -1,10 +1,5 @@
 // The write pump: order and batching of frames, byte counts, and completions of an earlier
 // connection that must leave a later one alone.
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <optional>
 #include <string>
@@ -12,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/fake_server/loopback_socket.h"
 #include "tests/client/connection_fixture.h"
 
 namespace quarvex::client::testing {
@@ -102,17 +98,10 @@ TEST_F(ConnectionTest, CompletionsOfAnEarlierConnectionLeaveTheNextAlone) {
 // that failure belongs to the old connection and leaves the new one open.
 TEST_F(ConnectionTest, FailedWriteOfAnEarlierConnectionLeavesTheNextOpen) {
   // A peer that never reads: the kernel accepts the connection and its buffers fill.
-  const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
-  ASSERT_GE(listener, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
-  ASSERT_EQ(::listen(listener, 1), 0);
-  socklen_t length = sizeof(address);
-  ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length), 0);
+  const quarvex::test::LoopbackSocket listener(true);
+  ASSERT_NE(listener.port(), 0);
   std::optional<boost::system::error_code> connected;
-  client_->Connect(sock::ProxyParams(), "127.0.0.1", ntohs(address.sin_port), false,
+  client_->Connect(sock::ProxyParams(), "127.0.0.1", listener.port(), false,
                    [&](const boost::system::error_code& error) { connected = error; });
   ASSERT_TRUE(server_.Await([&] { return connected.has_value(); }));
   ASSERT_EQ(*connected, boost::system::error_code());
@@ -129,7 +118,6 @@ TEST_F(ConnectionTest, FailedWriteOfAnEarlierConnectionLeavesTheNextOpen) {
   EXPECT_EQ(reply.get().error.code, 0);
   EXPECT_FALSE(server_.Connection(0).peer_closed);
   EXPECT_EQ(CountEvents("Disconnected"), 0);
-  ::close(listener);
 }
 
 TEST_F(ConnectionTest, RequestWithoutConnectionFailsItsWrite) {

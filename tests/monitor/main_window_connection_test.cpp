@@ -21,6 +21,7 @@
 
 #include "monitor/brand.h"
 #include "menu_find.h"
+#include "support/fake_server/loopback_socket.h"
 #include "qt_application.h"
 #include "support/fake_server/fake_server.h"
 #include "support/log_bodies/log_bodies.h"
@@ -108,15 +109,9 @@ TEST_F(UpkeepTest, RefusedServerGetsOneQuietAttemptPerTick) {
 
 TEST_F(UpkeepTest, NobodyListeningFailsQuietly) {
   // A bound socket that does not listen: connecting to its port is refused.
-  const int holder = ::socket(AF_INET, SOCK_STREAM, 0);
-  ASSERT_GE(holder, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ASSERT_EQ(::bind(holder, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
-  socklen_t length = sizeof(address);
-  ASSERT_EQ(::getsockname(holder, reinterpret_cast<sockaddr*>(&address), &length), 0);
-  Open(ntohs(address.sin_port));
+  const quarvex::test::LoopbackSocket holder(false);
+  ASSERT_NE(holder.port(), 0);
+  Open(holder.port());
   QPointer<QAction> items = ExitItem();
   for (int tick = 0; tick < 2; ++tick) {
     window_->ConnectTick();
@@ -125,7 +120,6 @@ TEST_F(UpkeepTest, NobodyListeningFailsQuietly) {
     EXPECT_FALSE(window_->IsConnected());
   }
   EXPECT_EQ(ExitItem(), items.data());
-  ::close(holder);
 }
 
 TEST_F(UpkeepTest, SubscriptionFillsTheLogAndMarksConnected) {
