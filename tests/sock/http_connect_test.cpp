@@ -6,6 +6,7 @@
 
 #include "support/fake_proxy/echo_server.h"
 #include "support/fake_proxy/proxy_scripts.h"
+#include "tests/sock/cancel_at_gates.h"
 #include "tests/sock/connect_harness.h"
 #include "utility/crypto.h"
 
@@ -264,31 +265,7 @@ TEST(HttpConnect, UnsafeDestinationOrUserIsRefusedBeforeAnyByte) {
 }
 
 TEST(HttpConnect, CancelAtEveryStepSuppressesTheCompletion) {
-  // The proxy stops at a gate at step `gate` of its script (-1: cancel at once), the test
-  // cancels there, then lets the handshake run to its successful end.
-  for (int gate : {-1, 0, 1, 2, 3}) {
-    Script script = fake_proxy::HttpDigestTunnel("r", "n", "body");
-    if (gate >= 0) script.insert(script.begin() + gate, Step::Gate());
-    fake_proxy::ScriptedPeer proxy({script});
-    Harness h;
-    auto socket = h.MakeSocket();
-    boost::weak_ptr<sock::TcpSocket> alive = socket;
-    Outcome outcome;
-    const auto handle = socket->Connect(
-        sock::ProxyParams(1, "127.0.0.1", proxy.port(), false, "u", "p"), "127.0.0.1", 80,
-        h.Record(outcome));
-    socket.reset();
-    if (gate >= 0) {
-      ASSERT_TRUE(h.RunUntil([&] { return proxy.GatesReached() == 1; }));
-    }
-    sock::CancelConnect(handle);
-    proxy.Release();
-    EXPECT_TRUE(h.Drain());
-    EXPECT_TRUE(alive.expired());
-    EXPECT_EQ(outcome.calls, 0) << "gate " << gate;
-    EXPECT_TRUE(proxy.WaitForConnections(1));
-    EXPECT_TRUE(proxy.AllScriptsCompleted()) << "gate " << gate;
-  }
+  sock_test::CancelAtEveryGate(fake_proxy::HttpDigestTunnel("r", "n", "body"), 1, {-1, 0, 1, 2, 3});
 }
 
 }  // namespace
