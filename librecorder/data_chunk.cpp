@@ -20,6 +20,19 @@ uint64_t CipherLength(uint64_t n) { return n + kAesBlock - n % kAesBlock; }
 
 bool Present(const ByteSource& s) { return s.data != nullptr; }
 
+// How many of the first `count` records (in time order) have a time below t, or at most t
+// with `through`.
+uint64_t CountBefore(const DataChunkBuffer& records, uint64_t count, uint64_t t, bool through) {
+  uint64_t lo = 0;
+  uint64_t hi = count;
+  while (lo < hi) {
+    const uint64_t mid = lo + (hi - lo) / 2;
+    const uint64_t time = records.Record(mid).time;
+    if (time < t || (through && time == t)) lo = mid + 1; else hi = mid;
+  }
+  return lo;
+}
+
 }  // namespace
 
 int DataChunk::Open(bool writer) {
@@ -67,12 +80,7 @@ PositionResult DataChunk::FirstFrameFrom(uint64_t t) {
   std::unique_ptr<DataChunkBuffer> temporary;
   DataChunkBuffer* records = nullptr;
   if (const int code = Records(temporary, records); code != 0) return {code, {}};
-  uint64_t lo = 0;
-  uint64_t hi = count_;
-  while (lo < hi) {
-    const uint64_t mid = lo + (hi - lo) / 2;
-    if (records->Record(mid).time < t) lo = mid + 1; else hi = mid;
-  }
+  const uint64_t lo = CountBefore(*records, count_, t, false);
   if (lo == count_) return {};
   return {0, {where_, records->Record(lo).time}};
 }
@@ -81,12 +89,7 @@ PositionResult DataChunk::LastFrameUpTo(uint64_t t) {
   std::unique_ptr<DataChunkBuffer> temporary;
   DataChunkBuffer* records = nullptr;
   if (const int code = Records(temporary, records); code != 0) return {code, {}};
-  uint64_t lo = 0;
-  uint64_t hi = count_;
-  while (lo < hi) {
-    const uint64_t mid = lo + (hi - lo) / 2;
-    if (records->Record(mid).time <= t) lo = mid + 1; else hi = mid;
-  }
+  const uint64_t lo = CountBefore(*records, count_, t, true);
   if (lo == 0) return {};
   return {0, {where_, records->Record(lo - 1).time}};
 }
