@@ -9,6 +9,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "config_home.h"
 #include "platform/registry.h"
 
 namespace {
@@ -18,15 +19,7 @@ using monitor::LoadOnStartupResult;
 
 class LoadOnStartupTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "load-on-startup-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    top_ = pattern;
-    ::setenv("XDG_CONFIG_HOME", top_.c_str(), 1);
-  }
-  void TearDown() override { fs::remove_all(top_); }
-
-  fs::path top_;
+  testsupport::ConfigHome top_;
 };
 
 TEST_F(LoadOnStartupTest, CheckingWritesTheQuotedProgramPathAndUncheckingDeletesIt) {

@@ -22,6 +22,7 @@
 #include "monitor/brand.h"
 #include "menu_find.h"
 #include "support/fake_server/loopback_socket.h"
+#include "config_home.h"
 #include "qt_application.h"
 #include "support/fake_server/fake_server.h"
 #include "support/log_bodies/log_bodies.h"
@@ -45,11 +46,6 @@ std::vector<std::string> Texts(const monitor::LogRing& ring) {
 class UpkeepTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "upkeep-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    top_ = pattern;
-    ::setenv("XDG_CONFIG_HOME", top_.c_str(), 1);
-    ::setenv("DBUS_SYSTEM_BUS_ADDRESS", ("unix:path=" + (top_ / "no-bus").string()).c_str(), 1);
     testsupport::App();
     monitor::InitResources();
     server_.Reply(quarvex::test::kSubscribeMessage, [this](const Frame& request, size_t) {
@@ -60,7 +56,6 @@ class UpkeepTest : public ::testing::Test {
   }
   void TearDown() override {
     window_.reset();
-    fs::remove_all(top_);
   }
 
   void Open(uint16_t port) {
@@ -80,7 +75,7 @@ class UpkeepTest : public ::testing::Test {
   // A rebuild of the menu gives it new items.
   QAction* ExitItem() const { return testsupport::Find(*Menu(), "Exit"); }
 
-  fs::path top_;
+  testsupport::ConfigHome top_{true};
   quarvex::test::FakeServer server_;
   std::mutex mutex_;
   std::vector<LogLine> state_;  // guarded by mutex_

@@ -17,6 +17,7 @@
 #include "monitor/main_window.h"
 #include "platform/module.h"
 #include "menu_find.h"
+#include "config_home.h"
 #include "qt_application.h"
 #include "support/fake_systemd/fake_systemd.h"
 
@@ -36,16 +37,11 @@ using testsupport::Find;
 class MainWindowServiceTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "main-window-service-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    top_ = pattern;
-    ::setenv("XDG_CONFIG_HOME", top_.c_str(), 1);
     testsupport::App();
     monitor::InitResources();
   }
   void TearDown() override {
     monitor::DestroyMainWindow();
-    fs::remove_all(top_);
   }
 
   void AddServer(const char* active_state) {
@@ -72,7 +68,7 @@ class MainWindowServiceTest : public ::testing::Test {
         Qt::QueuedConnection);
   }
 
-  fs::path top_;
+  testsupport::ConfigHome top_;
   fake_systemd::TestSystem system_;
 };
 

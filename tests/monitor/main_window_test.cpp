@@ -19,6 +19,7 @@
 #include "monitor/load_on_startup.h"
 #include "monitor/log_window.h"
 #include "menu_find.h"
+#include "config_home.h"
 #include "qt_application.h"
 
 namespace {
@@ -39,12 +40,6 @@ using testsupport::Find;
 class MainWindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "main-window-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    top_ = pattern;
-    ::setenv("XDG_CONFIG_HOME", top_.c_str(), 1);
-    // No service manager to reach: the window runs as when the service cannot be opened.
-    ::setenv("DBUS_SYSTEM_BUS_ADDRESS", ("unix:path=" + (top_ / "no-bus").string()).c_str(), 1);
     testsupport::App();
     monitor::InitResources();
     monitor::CreateMainWindow();
@@ -54,12 +49,12 @@ class MainWindowTest : public ::testing::Test {
   void TearDown() override {
     monitor::DestroyMainWindow();
     EXPECT_EQ(monitor::GetMainWindow(), nullptr);
-    fs::remove_all(top_);
   }
 
   QMenu& Menu() const { return *window_->TrayIcon()->contextMenu(); }
 
-  fs::path top_;
+  // No service manager to reach: the window runs as when the service cannot be opened.
+  testsupport::ConfigHome top_{true};
   monitor::MainWindow* window_ = nullptr;
 };
 
