@@ -24,4 +24,14 @@ class TimeReporter : public benchmark::ConsoleReporter {
   std::map<std::string, double> ns_;
 };
 
+// Runs the benchmarks the command line selects, reporting through `reporter`; false when the
+// command line holds arguments the library does not know.
+inline bool RunBenchmarks(int argc, char** argv, TimeReporter& reporter) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return false;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  benchmark::Shutdown();
+  return true;
+}
+
 }  // namespace quarvex_bench

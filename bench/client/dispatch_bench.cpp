@@ -111,11 +111,8 @@ BENCHMARK(BM_ZlibUncompress);
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   quarvex_bench::TimeReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  benchmark::Shutdown();
+  if (!quarvex_bench::RunBenchmarks(argc, argv, reporter)) return 1;
   const auto& ns = reporter.ns();
   const auto ratio = [&](const char* a, const char* b) {
     return ns.count(a) && ns.count(b) && ns.at(b) > 0 ? ns.at(a) / ns.at(b) : 0.0;

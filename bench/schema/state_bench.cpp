@@ -72,11 +72,8 @@ BENCHMARK(BM_VerifyAndWalk)->Unit(benchmark::kNanosecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   quarvex_bench::TimeReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  benchmark::Shutdown();
+  if (!quarvex_bench::RunBenchmarks(argc, argv, reporter)) return 1;
 
   const double kib = double(Body().size()) / 1024.0;
   const auto& ns = reporter.ns();

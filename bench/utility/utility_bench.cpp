@@ -111,11 +111,8 @@ void PrintRatios(const std::map<std::string, double>& times) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   quarvex_bench::TimeReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
+  if (!quarvex_bench::RunBenchmarks(argc, argv, reporter)) return 1;
   PrintRatios(reporter.ns());
-  benchmark::Shutdown();
   return 0;
 }
