@@ -53,21 +53,6 @@ class MainWindowServiceTest : public ::testing::Test {
 
   QMenu& Menu() const { return *monitor::GetMainWindow()->TrayIcon()->contextMenu(); }
 
-  // Closes the next warning box and returns its title and text.
-  void CatchWarning(QString& title, QString& text) {
-    QMetaObject::invokeMethod(
-        &testsupport::App(),
-        [&] {
-          ASSERT_TRUE(testsupport::WaitFor([] { return QApplication::activeModalWidget() != nullptr; }));
-          auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-          ASSERT_NE(box, nullptr);
-          title = box->windowTitle();
-          text = box->text();
-          box->defaultButton()->click();
-        },
-        Qt::QueuedConnection);
-  }
-
   testsupport::ConfigHome top_;
   fake_systemd::TestSystem system_;
 };
@@ -92,7 +77,7 @@ TEST_F(MainWindowServiceTest, RunningServiceOffersStopAndItsFailureIsShown) {
   EXPECT_EQ(First(Menu()), "Stop");
   system_.systemd().DenyCalls("org.freedesktop.DBus.Error.AccessDenied");
   QString title, text;
-  CatchWarning(title, text);
+  testsupport::CatchWarning(title, text);
   Find(Menu(), "Stop")->trigger();
   EXPECT_EQ(title, "Error");
   EXPECT_EQ(text, "Failed to stop Quarvex Service");
@@ -103,7 +88,7 @@ TEST_F(MainWindowServiceTest, StartFailureIsShown) {
   monitor::CreateMainWindow();
   system_.systemd().DenyCalls("org.freedesktop.DBus.Error.AccessDenied");
   QString title, text;
-  CatchWarning(title, text);
+  testsupport::CatchWarning(title, text);
   Find(Menu(), "Start")->trigger();
   EXPECT_EQ(title, "Error");
   EXPECT_EQ(text, "Failed to start Quarvex Service");

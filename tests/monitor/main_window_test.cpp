@@ -118,16 +118,7 @@ TEST_F(MainWindowTest, LoadOnStartupTogglesTheAutostartEntry) {
 TEST_F(MainWindowTest, LoadOnStartupFailureIsShown) {
   std::ofstream(top_ / "autostart") << "a file in the folder's place";
   QString title, text;
-  QMetaObject::invokeMethod(
-      &testsupport::App(),
-      [&] {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        ASSERT_NE(box, nullptr);
-        title = box->windowTitle();
-        text = box->text();
-        box->defaultButton()->click();
-      },
-      Qt::QueuedConnection);
+  testsupport::CatchWarning(title, text);
   QAction* load = Find(Menu(), "Load on Startup");
   load->trigger();
   EXPECT_EQ(title, "Error");

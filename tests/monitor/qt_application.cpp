@@ -2,6 +2,10 @@
 
 #include <QtCore/QElapsedTimer>
 #include <QtWidgets/QApplication>
+#include <QtWidgets/QMessageBox>
+#include <QtWidgets/QPushButton>
+
+#include <gtest/gtest.h>
 
 namespace testsupport {
 
@@ -20,6 +24,20 @@ bool WaitFor(const std::function<bool()>& done, std::chrono::milliseconds limit)
     QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
   }
   return done();
+}
+
+void CatchWarning(QString& title, QString& text) {
+  QMetaObject::invokeMethod(
+      &App(),
+      [&] {
+        ASSERT_TRUE(WaitFor([] { return QApplication::activeModalWidget() != nullptr; }));
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        ASSERT_NE(box, nullptr);
+        title = box->windowTitle();
+        text = box->text();
+        box->defaultButton()->click();
+      },
+      Qt::QueuedConnection);
 }
 
 }  // namespace testsupport
