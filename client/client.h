@@ -27,6 +27,7 @@
 #include "client/connection_block.h"
 #include "client/pending_requests.h"
 #include "client/pending_tables.h"
+#include "client/request_operations.h"
 #include "client/response_records.h"
 #include "sock/connection_block.h"
 #include "sock/proxy_params.h"
@@ -65,25 +66,9 @@ class Client : public boost::enable_shared_from_this<Client> {
 #undef QUARVEX_DECLARE_EVENT
 #undef QUARVEX_DECLARE_EMPTY_EVENT
 
-  // Request operations: a future of the response record, or a callback and a handle that can
-  // switch it off (CancelCallback). Defined in request_operations.cpp.
-  boost::unique_future<KEEPALIVERESPONSE> KeepAlive();
-  boost::weak_ptr<ConnectionBlock> KeepAlive(RequestCallback<KEEPALIVERESPONSE> callback);
-  boost::unique_future<SUBSCRIBERESPONSE> Subscribe(const utility::Version& version);
-  boost::weak_ptr<ConnectionBlock> Subscribe(const utility::Version& version,
-                                             RequestCallback<SUBSCRIBERESPONSE> callback);
-  // Authentication: the client keeps no state of its own; what the texts and `number` carry
-  // is the caller's.
-  boost::unique_future<AUTHENTICATERESPONSE> Authenticate(const std::string& text1, const std::string& text2,
-                                                          const std::string& text3, const std::string& text4,
-                                                          uint16_t number);
-  boost::weak_ptr<ConnectionBlock> Authenticate(const std::string& text1, const std::string& text2,
-                                                const std::string& text3, const std::string& text4, uint16_t number,
-                                                RequestCallback<AUTHENTICATERESPONSE> callback);
-  boost::unique_future<GETAUTHENTICATIONNONCERESPONSE> GetAuthenticationNonce();
-  boost::weak_ptr<ConnectionBlock> GetAuthenticationNonce(RequestCallback<GETAUTHENTICATIONNONCERESPONSE> callback);
-  boost::unique_future<REMOVEFILERESPONSE> RemoveFile(uint64_t token);
-  boost::weak_ptr<ConnectionBlock> RemoveFile(uint64_t token, RequestCallback<REMOVEFILERESPONSE> callback);
+  // Request operations (request_operations.h): per kind, a future of the response record, or a
+  // callback and a handle that can switch it off (CancelCallback). Defined in requests/*.cpp.
+  QUARVEX_REQUEST_OPERATIONS(QUARVEX_DECLARE_REQUEST_OPERATION)
 
   // Raw bytes without header or numbering; a piece after the first is skipped when null.
   void Send(const char* data, size_t size);
@@ -164,12 +149,7 @@ class Client : public boost::enable_shared_from_this<Client> {
                    const boost::system::error_code& error, size_t size);
 
   // Send builders of the request operations.
-  void SendKeepAlive();
-  void SendSubscribe(const utility::Version& version);
-  void SendAuthenticate(const std::string& text1, const std::string& text2, const std::string& text3,
-                        const std::string& text4, uint16_t number);
-  void SendGetAuthenticationNonce();
-  void SendRemoveFile(uint64_t token);
+  QUARVEX_REQUEST_OPERATIONS(QUARVEX_DECLARE_SEND_BUILDER)
 
   // Disconnect's work, also done by the destructor, which must not reach an override.
   void CloseConnection();

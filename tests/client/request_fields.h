@@ -1,0 +1,73 @@
+#pragma once
+// What a request operation puts on the wire, as a table: one row per call, checked for both
+// overloads (future and callback) against the fake server. A row names the message number,
+// the voffsets present in the body's root table and checks their values through the generated
+// accessors; a header-only request has no verifier and must send exactly the 12-byte header.
+//
+// Rows live in request_fields_<group>_test.cpp, each file one INSTANTIATE_TEST_SUITE_P of
+// RequestFieldsTest over its rows:
+//
+//   const RequestRow kRows[] = {
+//     {"AddGroupEmpty", 1, QUARVEX_REQUEST_CALL(AddGroup, quarvex::GROUP{}),
+//      VerifierOf<quarvex::AddGroupRequest>(), {4, 6},
+//      [](const uint8_t* body) { EXPECT_EQ(flatbuffers::GetRoot<quarvex::AddGroupRequest>(body)->name()->str(), ""); }},
+//   };
+//   INSTANTIATE_TEST_SUITE_P(Add, RequestFieldsTest, ::testing::ValuesIn(kRows), RowName);
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include <flatbuffers/flatbuffers.h>
+#include <gtest/gtest.h>
+
+#include "client/client.h"
+#include "tests/client/connection_fixture.h"
+
+namespace quarvex::client::testing {
+
+// Calls one overload of a request operation: the future form, or the callback form with a
+// callback that does nothing. The arguments are evaluated at each call (rows live at namespace
+// scope, so nothing is captured).
+using RequestCall = std::function<void(Client& client, bool callback)>;
+
+#define QUARVEX_REQUEST_CALL(Operation, ...)                                                      \
+  [](::quarvex::client::Client& client, bool callback) {                                          \
+    if (callback) {                                                                               \
+      client.Operation(__VA_ARGS__ __VA_OPT__(, )[](std::chrono::nanoseconds, const auto&) {});   \
+    } else {                                                                                      \
+      client.Operation(__VA_ARGS__);                                                              \
+    }                                                                                             \
+  }
+
+// Verifies a body as the root table T; null for a header-only request.
+using BodyVerifier = bool (*)(std::span<const uint8_t> body);
+
+template <typename T>
+BodyVerifier VerifierOf() {
+  return [](std::span<const uint8_t> body) {
+    flatbuffers::Verifier verifier(body.data(), body.size());
+    return verifier.VerifyBuffer<T>(nullptr);
+  };
+}
+
+struct RequestRow {
+  std::string name;  // the test's name: letters, digits and '_'
+  uint16_t message;
+  RequestCall call;
+  BodyVerifier verify;           // nullptr: header only
+  std::vector<uint16_t> present;  // voffsets present in the root table, ascending
+  std::function<void(const uint8_t* body)> check{};  // values, through the generated accessors
+};
+
+// The voffsets of the fields present in a verified body's root table, ascending.
+std::vector<uint16_t> PresentVoffsets(std::span<const uint8_t> body);
+
+std::string RowName(const ::testing::TestParamInfo<RequestRow>& info);
+
+class RequestFieldsTest : public ConnectionTest, public ::testing::WithParamInterface<RequestRow> {};
+
+}  // namespace quarvex::client::testing
