@@ -1,0 +1,559 @@
+// Every reply with a body of its own: a realistic body read into its record, and each way the
+// body can fail, as the code and text the request completes with.
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include <flatbuffers/flatbuffers.h>
+
+#include "client/schema/files_generated.h"
+#include "client/schema/hardware_generated.h"
+#include "client/schema/receivers_generated.h"
+#include "client/schema/recording_logs_generated.h"
+#include "client/schema/recordings_generated.h"
+#include "client/schema/searches_generated.h"
+#include "client/schema/server_settings_generated.h"
+#include "client/schema/streams_generated.h"
+#include "client/schema/tracks_generated.h"
+#include "client/schema/users_generated.h"
+#include "support/dispatch_client/bodies.h"
+#include "support/dispatch_client/dispatch_client.h"
+#include "support/schema/sample_state.h"
+
+namespace quarvex::client {
+namespace {
+
+using testing::Bytes;
+using testing::DispatchClient;
+using testing::ErrorBody;
+using testing::Finish;
+using FBB = flatbuffers::FlatBufferBuilder;
+
+constexpr uint16_t kSequence = 41;
+
+// Builds a body with `build`, which returns the root offset.
+template <typename Build>
+Bytes Body(Build build) {
+  FBB builder;
+  return Finish(builder, build(builder));
+}
+
+flatbuffers::Offset<quarvex::LogMessage> Line(FBB& b, uint64_t time, uint8_t severity, const char* text) {
+  return quarvex::CreateLogMessage(b, time, severity, text == nullptr ? 0 : b.CreateString(text));
+}
+
+// Three lines, the middle one without its text: two reach the record, in order.
+flatbuffers::Offset<flatbuffers::Vector<flatbuffers::Offset<quarvex::LogMessage>>> Lines(FBB& b) {
+  std::vector<flatbuffers::Offset<quarvex::LogMessage>> lines = {Line(b, 1, 2, "one"), Line(b, 2, 3, nullptr),
+                                                                 Line(b, 3, 4, "three")};
+  return b.CreateVector(lines);
+}
+
+void ExpectLines(const std::vector<quarvex::LOGMESSAGE>& lines) {
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[0].time, 1u);
+  EXPECT_EQ(lines[0].severity, Severity(2));
+  EXPECT_EQ(lines[0].message, "one");
+  EXPECT_EQ(lines[1].time, 3u);
+  EXPECT_EQ(lines[1].message, "three");
+}
+
+// The one record the reply left in `table`, after checking that no other table got one.
+template <typename T>
+const T& Only(const DispatchClient& client, const testing::RecordingTable<T>& table) {
+  EXPECT_EQ(client.completions_.size(), 1u);
+  EXPECT_EQ(table.Records().size(), 1u);
+  static const T none{};
+  if (table.Records().empty()) return none;
+  EXPECT_EQ(table.Records()[0].first, kSequence);
+  return table.Records()[0].second;
+}
+
+struct SuccessRow {
+  const char* name;
+  uint16_t message;
+  Bytes body;
+  std::function<void(const DispatchClient&)> check;
+};
+
+std::vector<SuccessRow> SuccessRows() {
+  const uint64_t big = 0xF00000000000000Fu;
+  return {
+      {"AddRecording", 4, Body([&](FBB& b) { return quarvex::CreateAddRecordingResponse(b, big); }),
+       [=](const DispatchClient& c) { EXPECT_EQ(Only(c, c.addrecordingrequests_).token, big); }},
+      {"AddRecordingJob", 5, Body([&](FBB& b) { return quarvex::CreateAddRecordingJobResponse(b, big); }),
+       [=](const DispatchClient& c) { EXPECT_EQ(Only(c, c.addrecordingjobrequests_).token, big); }},
+      {"AddRecordingJobEmptyBody", 5, {},
+       [](const DispatchClient& c) { EXPECT_EQ(Only(c, c.addrecordingjobrequests_).token, 0u); }},
+      {"AddTrack", 6, Body([](FBB& b) { return quarvex::CreateAddTrackResponse(b, 0xFFFFFFF0u); }),
+       [](const DispatchClient& c) { EXPECT_EQ(Only(c, c.addtrackrequests_).id, 0xFFFFFFF0u); }},
+      {"CreateStream", 20,
+       Body([&](FBB& b) {
+         std::vector<flatbuffers::Offset<quarvex::CodecIndex>> indices = {
+             quarvex::CreateCodecIndex(b, 9, 2, b.CreateString("sprop"), big), quarvex::CreateCodecIndex(b, 10)};
+         return quarvex::CreateCreateStreamResponse(b, 77, b.CreateVector(indices));
+       }),
+       [=](const DispatchClient& c) {
+         const CREATESTREAMRESPONSE& r = Only(c, c.createstreamrequests_);
+         EXPECT_EQ(r.token, 77u);
+         ASSERT_EQ(r.codecindices.size(), 2u);
+         EXPECT_EQ(r.codecindices[0].id, 9u);
+         EXPECT_EQ(r.codecindices[0].codec, Codec(2));
+         EXPECT_EQ(r.codecindices[0].parameters, "sprop");
+         EXPECT_EQ(r.codecindices[0].timestamp, big);
+         EXPECT_EQ(r.codecindices[1].parameters, "");
+       }},
+      {"CreateStreamWithoutIndices", 20, Body([](FBB& b) { return quarvex::CreateCreateStreamResponse(b, 5); }),
+       [](const DispatchClient& c) { EXPECT_TRUE(Only(c, c.createstreamrequests_).codecindices.empty()); }},
+      {"GetFiles", 23,
+       Body([](FBB& b) {
+         std::vector<flatbuffers::Offset<quarvex::File>> files = {
+             quarvex::CreateFile(b, 3, b.CreateString("/srv/a"), b.CreateString("/srv"), 100, 262144, true, 1, 2)};
+         return quarvex::CreateGetFilesResponse(b, b.CreateVector(files));
+       }),
+       [](const DispatchClient& c) {
+         const GETFILESRESPONSE& r = Only(c, c.getfilesrequests_);
+         EXPECT_EQ(r.error.code, 0);
+         ASSERT_EQ(r.files.size(), 1u);
+         EXPECT_EQ(r.files[0].token, 3u);
+         EXPECT_EQ(r.files[0].path, "/srv/a");
+         EXPECT_EQ(r.files[0].chunksize, 262144u);
+       }},
+      {"GetReceivers", 24,
+       Body([](FBB& b) {
+         std::vector<flatbuffers::Offset<flatbuffers::String>> parameters = {b.CreateString("p")};
+         std::vector<flatbuffers::Offset<quarvex::Receiver>> receivers = {quarvex::CreateReceiver(
+             b, 4, 1, b.CreateString("rtsp://cam"), false, b.CreateString("u"), b.CreateString("pw"),
+             b.CreateVector(parameters), 2)};
+         return quarvex::CreateGetReceiversResponse(b, b.CreateVector(receivers));
+       }),
+       [](const DispatchClient& c) {
+         const GETRECEIVERSRESPONSE& r = Only(c, c.getreceiversrequests_);
+         ASSERT_EQ(r.receivers.size(), 1u);
+         EXPECT_EQ(r.receivers[0].mediauri, "rtsp://cam");
+       }},
+      {"GetRecordings", 25,
+       Body([](FBB& b) {
+         std::vector<flatbuffers::Offset<quarvex::Recording>> recordings = {
+             quarvex::schema::testing::BuildSampleRecording(b)};
+         return quarvex::CreateGetRecordingsResponse(b, b.CreateVector(recordings));
+       }),
+       [](const DispatchClient& c) {
+         const GETRECORDINGSRESPONSE& r = Only(c, c.getrecordingsrequests_);
+         EXPECT_EQ(r.error.code, 0) << r.error.text;
+         ASSERT_EQ(r.recordings.size(), 1u);
+         EXPECT_EQ(r.recordings[0].token, quarvex::schema::testing::kRecordingToken);
+       }},
+      {"GetTime", 26, Body([&](FBB& b) { return quarvex::CreateGetTimeResponse(b, big); }),
+       [=](const DispatchClient& c) { EXPECT_EQ(Only(c, c.gettimerequests_).time, big); }},
+      {"SubscribeHardwareStats", 39,
+       Body([](FBB& b) {
+         std::vector<flatbuffers::Offset<quarvex::SmartAttribute>> attributes = {
+             quarvex::CreateSmartAttribute(b, 5, 100, 90, 10, 12345)};
+         std::vector<flatbuffers::Offset<quarvex::DiskStat>> disks = {
+             quarvex::CreateDiskStat(b, b.CreateString("sda"), 0.5, 1.5, 2.5, b.CreateString("disk-1"), 1,
+                                     b.CreateVector(attributes)),
+             quarvex::CreateDiskStat(b, b.CreateString("sdb"), 0, 0, 0, b.CreateString("disk-2")),
+             // Without its identifier: left out, the rest delivered.
+             quarvex::CreateDiskStat(b, b.CreateString("sdc"))};
+         std::vector<flatbuffers::Offset<quarvex::GPUStat>> gpus = {
+             quarvex::CreateGPUStat(b, b.CreateString("uuid"), 0, 40, 50, 1000, 500, 0x1'0000'0041u),
+             quarvex::CreateGPUStat(b, 0, b.CreateString("no uuid"))};
+         return quarvex::CreateSubscribeHardwareStatsResponse(
+             b, quarvex::CreateHardwareStats(b, 99, b.CreateVector(disks), 0.25, 4096, 2048, b.CreateVector(gpus)));
+       }),
+       [](const DispatchClient& c) {
+         const quarvex::HARDWARESTATS& s = Only(c, c.subscribehardwarestatsrequests_).hardwarestats;
+         EXPECT_EQ(s.time, 99u);
+         EXPECT_EQ(s.cpuusage, 0.25);
+         EXPECT_EQ(s.totalmemory, 4096u);
+         EXPECT_EQ(s.availablememory, 2048u);
+         ASSERT_EQ(s.diskstats.size(), 2u);
+         EXPECT_EQ(s.diskstats[0].text1, "disk-1");
+         EXPECT_EQ(s.diskstats[0].text2, "sda");
+         EXPECT_EQ(s.diskstats[0].value3, 2.5);
+         EXPECT_EQ(s.diskstats[0].smartstatus, SmartStatus(1));
+         ASSERT_EQ(s.diskstats[0].smartattributes.size(), 1u);
+         EXPECT_EQ(s.diskstats[0].smartattributes[0].value1, 5);
+         EXPECT_EQ(s.diskstats[0].smartattributes[0].value5, 12345u);
+         EXPECT_TRUE(s.diskstats[1].smartattributes.empty());
+         ASSERT_EQ(s.gpustats.size(), 1u);
+         EXPECT_EQ(s.gpustats[0].text1, "uuid");
+         EXPECT_EQ(s.gpustats[0].text2, "");
+         EXPECT_EQ(s.gpustats[0].value5, 0x41);  // the low 32 bits only
+       }},
+      {"SubscribeHardwareStatsWithoutGPUs", 39,
+       Body([](FBB& b) {
+         return quarvex::CreateSubscribeHardwareStatsResponse(b, quarvex::CreateHardwareStats(b, 1));
+       }),
+       [](const DispatchClient& c) {
+         const quarvex::HARDWARESTATS& s = Only(c, c.subscribehardwarestatsrequests_).hardwarestats;
+         EXPECT_TRUE(s.diskstats.empty());
+         EXPECT_TRUE(s.gpustats.empty());
+       }},
+      {"SubscribeRecordingJobLog", 40,
+       Body([](FBB& b) {
+         std::vector<flatbuffers::Offset<quarvex::RecordingJobLog>> logs = {
+             quarvex::CreateRecordingJobLog(b, 8, Lines(b)), quarvex::CreateRecordingJobLog(b, 9)};
+         return quarvex::CreateSubscribeRecordingJobLogResponse(b, b.CreateVector(logs));
+       }),
+       [](const DispatchClient& c) {
+         const RecordingJobLogs& logs = Only(c, c.subscriberecordingjoblogrequests_).recordingjoblogs;
+         ASSERT_EQ(logs.size(), 2u);
+         EXPECT_EQ(logs[0].first, 8u);
+         ExpectLines(logs[0].second);
+         EXPECT_EQ(logs[1].first, 9u);
+         EXPECT_TRUE(logs[1].second.empty());
+       }},
+      {"SubscribeRecordingJobSourceTrackLog", 41,
+       Body([](FBB& b) {
+         std::vector<flatbuffers::Offset<quarvex::RecordingJobSourceTrackLog>> logs = {
+             quarvex::CreateRecordingJobSourceTrackLog(b, 1, 2, 3, Lines(b))};
+         return quarvex::CreateSubscribeRecordingJobSourceTrackLogResponse(b, b.CreateVector(logs));
+       }),
+       [](const DispatchClient& c) {
+         const RecordingJobSourceTrackLogs& logs =
+             Only(c, c.subscriberecordingjobsourcetracklogrequests_).recordingjobsourcetracklogs;
+         ASSERT_EQ(logs.size(), 1u);
+         EXPECT_EQ(logs[0].first.value1, 1u);
+         EXPECT_EQ(logs[0].first.value2, 2u);
+         EXPECT_EQ(logs[0].first.value3, 3u);
+         ExpectLines(logs[0].second);
+       }},
+      {"SubscribeRecordingLog", 42,
+       Body([](FBB& b) { return quarvex::CreateSubscribeRecordingLogResponse(b, Lines(b)); }),
+       [](const DispatchClient& c) { ExpectLines(Only(c, c.subscriberecordinglogrequests_).messages); }},
+      {"SubscribeRecordingTrackLog", 43,
+       Body([](FBB& b) {
+         std::vector<flatbuffers::Offset<quarvex::RecordingTrackLog>> logs = {
+             quarvex::CreateRecordingTrackLog(b, 0xFFFFFFFFu, Lines(b))};
+         return quarvex::CreateSubscribeRecordingTrackLogResponse(b, b.CreateVector(logs));
+       }),
+       [](const DispatchClient& c) {
+         const RecordingTrackLogs& logs = Only(c, c.subscriberecordingtracklogrequests_).recordingtracklogs;
+         ASSERT_EQ(logs.size(), 1u);
+         EXPECT_EQ(logs[0].first, 0xFFFFFFFFu);
+         ExpectLines(logs[0].second);
+       }},
+      {"UnsubscribeRecordingJobLog", 47,
+       Body([](FBB& b) { return quarvex::CreateUnsubscribeRecordingJobLogResponse(b); }),
+       [](const DispatchClient& c) { EXPECT_EQ(Only(c, c.unsubscriberecordingjoblogrequests_).error.code, 0); }},
+      {"UnsubscribeRecordingJobSourceTrackLog", 48,
+       Body([](FBB& b) { return quarvex::CreateUnsubscribeRecordingJobLogResponse(b); }),
+       [](const DispatchClient& c) {
+         EXPECT_EQ(Only(c, c.unsubscriberecordingjobsourcetracklogrequests_).error.code, 0);
+       }},
+      {"UnsubscribeRecordingLog", 49,
+       Body([](FBB& b) { return quarvex::CreateUnsubscribeRecordingLogResponse(b); }),
+       [](const DispatchClient& c) { EXPECT_EQ(Only(c, c.unsubscriberecordinglogrequests_).error.code, 0); }},
+      {"UnsubscribeRecordingTrackLog", 50,
+       Body([](FBB& b) { return quarvex::CreateUnsubscribeRecordingTrackLogResponse(b); }),
+       [](const DispatchClient& c) { EXPECT_EQ(Only(c, c.unsubscriberecordingtracklogrequests_).error.code, 0); }},
+      {"CreateFindMotion", 60, Body([&](FBB& b) { return quarvex::CreateCreateFindMotionResponse(b, big); }),
+       [=](const DispatchClient& c) { EXPECT_EQ(Only(c, c.createfindmotionrequests_).token, big); }},
+      {"GetSnapshot", 62,
+       Body([](FBB& b) {
+         const std::vector<uint8_t> jpeg = {0xFF, 0xD8, 0, 0xFF, 0xD9};
+         return quarvex::CreateGetSnapshotResponse(b, b.CreateVector(jpeg), 1234);
+       }),
+       [](const DispatchClient& c) {
+         EXPECT_EQ(Only(c, c.getsnapshotrequests_).data, (std::vector<uint8_t>{0xFF, 0xD8, 0, 0xFF, 0xD9}));
+       }},
+      {"CreateFindObject", 63, Body([&](FBB& b) { return quarvex::CreateCreateFindObjectResponse(b, big); }),
+       [=](const DispatchClient& c) { EXPECT_EQ(Only(c, c.createfindobjectrequests_).token, big); }},
+      {"GetObjectTrackStatistics", 73,
+       Body([](FBB& b) {
+         std::vector<flatbuffers::Offset<quarvex::ObjectTrackStatistics>> statistics = {
+             quarvex::CreateObjectTrackStatistics(b, 65535, 1, 2, 3)};
+         return quarvex::CreateGetObjectTrackStatisticsResponse(b, b.CreateVector(statistics));
+       }),
+       [](const DispatchClient& c) {
+         const auto& s = Only(c, c.getobjecttrackstatisticsrequests_).objecttrackstatistics;
+         ASSERT_EQ(s.size(), 1u);
+         EXPECT_EQ(s[0].value1, 65535);
+         EXPECT_EQ(s[0].value2, 1u);
+         EXPECT_EQ(s[0].value4, 3u);
+       }},
+      {"EnumSerialPorts", 74,
+       Body([](FBB& b) {
+         std::vector<flatbuffers::Offset<quarvex::SerialPort>> ports = {
+             quarvex::CreateSerialPort(b, b.CreateString("/dev/ttyS0"), b.CreateString("Port 1")),
+             quarvex::CreateSerialPort(b)};
+         return quarvex::CreateEnumSerialPortsResponse(b, b.CreateVector(ports));
+       }),
+       [](const DispatchClient& c) {
+         const auto& ports = Only(c, c.enumserialportsrequests_).serialports;
+         ASSERT_EQ(ports.size(), 2u);
+         EXPECT_EQ(ports[0].text1, "/dev/ttyS0");
+         EXPECT_EQ(ports[0].text2, "Port 1");
+         EXPECT_EQ(ports[1].text1, "");
+       }},
+      {"GetLocations", 78,
+       Body([](FBB& b) {
+         const quarvex::LatLong position(51.5, -0.12);
+         std::vector<flatbuffers::Offset<quarvex::Location>> locations = {quarvex::CreateLocation(b, 10, &position),
+                                                                          quarvex::CreateLocation(b, 11)};
+         return quarvex::CreateGetLocationsResponse(b, b.CreateVector(locations));
+       }),
+       [](const DispatchClient& c) {
+         const auto& locations = Only(c, c.getlocationsrequests_).locations;
+         ASSERT_EQ(locations.size(), 2u);
+         EXPECT_EQ(locations[0].time, 10u);
+         ASSERT_TRUE(locations[0].latlong);
+         EXPECT_EQ(locations[0].latlong->latitude, 51.5);
+         EXPECT_EQ(locations[0].latlong->longitude, -0.12);
+         EXPECT_EQ(locations[1].time, 11u);
+         EXPECT_FALSE(locations[1].latlong);
+       }},
+      {"SubscribePluginLog", 82,
+       Body([](FBB& b) { return quarvex::CreateSubscribePluginLogResponse(b, Lines(b)); }),
+       [](const DispatchClient& c) { ExpectLines(Only(c, c.subscribepluginlogrequests_).messages); }},
+      {"SubscribePluginLogWithoutLines", 82,
+       Body([](FBB& b) { return quarvex::CreateSubscribePluginLogResponse(b); }),
+       [](const DispatchClient& c) { EXPECT_TRUE(Only(c, c.subscribepluginlogrequests_).messages.empty()); }},
+      {"SubscribeUserDevices", 90,
+       Body([](FBB& b) {
+         std::vector<flatbuffers::Offset<quarvex::UserDevice>> devices = {
+             quarvex::CreateUserDevice(b, 6, b.CreateString("android"), b.CreateString("pixel"), 1700)};
+         return quarvex::CreateSubscribeUserDevicesResponse(b, b.CreateVector(devices));
+       }),
+       [](const DispatchClient& c) {
+         const auto& devices = Only(c, c.subscribeuserdevicesrequests_).userdevices;
+         ASSERT_EQ(devices.size(), 1u);
+         EXPECT_EQ(devices[0].usertoken, 6u);
+         EXPECT_EQ(devices[0].platform, "android");
+         EXPECT_EQ(devices[0].device, "pixel");
+         EXPECT_EQ(devices[0].lastseen, 1700u);
+       }},
+      {"UnsubscribeUserDevices", 91,
+       Body([](FBB& b) { return quarvex::CreateUnsubscribeUserDevicesResponse(b); }),
+       [](const DispatchClient& c) { EXPECT_EQ(Only(c, c.unsubscribeuserdevicesrequests_).error.code, 0); }},
+      {"GetDeviceIdentifier", 108,
+       Body([&](FBB& b) { return quarvex::CreateGetDeviceIdentifierResponse(b, big); }),
+       [=](const DispatchClient& c) { EXPECT_EQ(Only(c, c.getdeviceidentifierrequests_).deviceidentifier, big); }},
+      {"SubscribeFileStatistics", 113,
+       Body([](FBB& b) {
+         std::vector<flatbuffers::Offset<quarvex::FileStatisticsEntry>> entries = {
+             quarvex::CreateFileStatisticsEntry(b, 1, 2, 3), quarvex::CreateFileStatisticsEntry(b, 4, 5, 6)};
+         return quarvex::CreateSubscribeFileStatisticsResponse(
+             b, quarvex::CreateFileStatistics(b, 1000, b.CreateVector(entries)));
+       }),
+       [](const DispatchClient& c) {
+         const quarvex::FILESSTATISTICS& s = Only(c, c.subscribefilestatisticsrequests_).filesstatistics;
+         EXPECT_EQ(s.value, 1000u);
+         ASSERT_EQ(s.entries.size(), 2u);
+         EXPECT_EQ(s.entries[1].value1, 4u);
+         EXPECT_EQ(s.entries[1].value3, 6u);
+       }},
+      {"GetRootFolders", 115,
+       Body([](FBB& b) {
+         std::vector<flatbuffers::Offset<quarvex::RootFolder>> folders = {
+             quarvex::CreateRootFolder(b, b.CreateString("/"), 500), quarvex::CreateRootFolder(b, 0, 7),
+             quarvex::CreateRootFolder(b, b.CreateString("/data"), 600)};
+         return quarvex::CreateGetRootFoldersResponse(b, b.CreateVector(folders));
+       }),
+       [](const DispatchClient& c) {
+         const auto& folders = Only(c, c.getrootfoldersrequests_).folders;
+         ASSERT_EQ(folders.size(), 2u);  // the one without its text is left out
+         EXPECT_EQ(folders[0].text, "/");
+         EXPECT_EQ(folders[0].value, 500u);
+         EXPECT_EQ(folders[1].text, "/data");
+       }},
+      {"GetChildFolders", 8053,
+       Body([](FBB& b) {
+         std::vector<std::string> folders = {"a", "b"}, entries = {"c"};
+         return quarvex::CreateGetChildFoldersResponse(b, b.CreateVectorOfStrings(folders),
+                                                      b.CreateVectorOfStrings(entries));
+       }),
+       [](const DispatchClient& c) {
+         const GETCHILDFOLDERSRESPONSE& r = Only(c, c.getchildfoldersrequests_);
+         EXPECT_EQ(r.texts1, (std::vector<std::string>{"a", "b"}));
+         EXPECT_EQ(r.texts2, (std::vector<std::string>{"c"}));
+       }},
+  };
+}
+
+TEST(DispatchReplyDecodingTest, RealisticRepliesReachTheirRecords) {
+  for (const SuccessRow& row : SuccessRows()) {
+    SCOPED_TRACE(row.name);
+    DispatchClient client;
+    client.HandleMessage(false, false, row.message, kSequence, row.body);
+    ASSERT_EQ(client.completions_.size(), 1u);
+    EXPECT_EQ(client.completions_[0].message, row.message);
+    EXPECT_EQ(client.completions_[0].error.code, 0) << client.completions_[0].error.text;
+    row.check(client);
+  }
+}
+
+// Many offsets to one large table: a small body that asks for far more than its budget.
+template <typename Element, typename MakeRoot>
+Bytes Aliasing(std::function<flatbuffers::Offset<Element>(FBB&)> element, MakeRoot root) {
+  FBB builder;
+  const flatbuffers::Offset<Element> one = element(builder);
+  const std::vector<flatbuffers::Offset<Element>> many(20000, one);
+  return Finish(builder, root(builder, builder.CreateVector(many)));
+}
+
+struct FailureRow {
+  const char* name;
+  uint16_t message;
+  Bytes body;
+  uint16_t code;
+  std::string text;
+};
+
+std::vector<FailureRow> FailureRows() {
+  const Bytes garbage(64, 0xff);
+  const std::string big(65536, 'x');
+  const auto verification = [](const char* root) { return std::string(root) + " verification failed"; };
+  return {
+      {"AddRecording", 4, garbage, 4, verification("AddRecordingResponse")},
+      {"AddRecordingJobShort", 5, Bytes(11, 0), 4, verification("AddRecordingJobResponse")},
+      {"AddRecordingJobOneByte", 5, Bytes(1, 0), 4, verification("AddRecordingJobResponse")},
+      {"AddTrack", 6, garbage, 4, verification("AddTrackResponse")},
+      {"CreateStream", 20, garbage, 4, verification("CreateStreamResponse")},
+      {"GetAuthenticationNonce", 22, garbage, 4, verification("GetAuthenticationNonceResponse")},
+      // The files list is required by the schema itself, so its absence fails verification.
+      {"GetFilesMissing", 23,
+       Body([](FBB& b) { return flatbuffers::Offset<quarvex::GetFilesResponse>(b.EndTable(b.StartTable())); }), 4,
+       verification("GetFilesResponse")},
+      {"GetFilesInvalidFile", 23,
+       Body([](FBB& b) {
+         std::vector<flatbuffers::Offset<quarvex::File>> files = {quarvex::CreateFile(b, 1)};
+         return quarvex::CreateGetFilesResponse(b, b.CreateVector(files));
+       }),
+       4, "GetFilesResponse invalid file"},
+      {"GetReceivers", 24, garbage, 4, verification("GetReceiversResponse")},
+      {"GetReceiversMissing", 24, Body([](FBB& b) { return quarvex::CreateGetReceiversResponse(b); }), 9,
+       "GetReceiversResponse missing receivers"},
+      {"GetReceiversInvalid", 24,
+       Body([](FBB& b) {
+         std::vector<flatbuffers::Offset<quarvex::Receiver>> receivers = {quarvex::CreateReceiver(b, 1)};
+         return quarvex::CreateGetReceiversResponse(b, b.CreateVector(receivers));
+       }),
+       4, "GetReceiversResponse invalid receiver"},
+      {"GetRecordings", 25, garbage, 4, verification("GetRecordingsResponse")},
+      {"GetRecordingsMissing", 25, Body([](FBB& b) { return quarvex::CreateGetRecordingsResponse(b); }), 9,
+       "GetRecordingsResponse missing Recordings"},
+      {"GetRecordingsInvalid", 25,
+       Body([](FBB& b) {
+         std::vector<flatbuffers::Offset<quarvex::Recording>> recordings = {quarvex::CreateRecording(b, 1)};
+         return quarvex::CreateGetRecordingsResponse(b, b.CreateVector(recordings));
+       }),
+       4, "GetRecordingsResponse invalid Recording"},
+      {"GetTime", 26, garbage, 4, verification("GetTimeResponse")},
+      {"SubscribeHardwareStats", 39, garbage, 4, verification("SubscribeHardwareStatsResponse")},
+      {"SubscribeHardwareStatsMissing", 39,
+       Body([](FBB& b) { return quarvex::CreateSubscribeHardwareStatsResponse(b); }), 9,
+       "SubscribeHardwareStatsResponse missing message"},
+      {"SubscribeRecordingJobLog", 40, garbage, 4, verification("SubscribeRecordingJobLogResponse")},
+      {"SubscribeRecordingJobLogMissing", 40,
+       Body([](FBB& b) { return quarvex::CreateSubscribeRecordingJobLogResponse(b); }), 9,
+       "SubscribeRecordingJobLogResponse missing message"},
+      {"SubscribeRecordingJobSourceTrackLog", 41, garbage, 4,
+       verification("SubscribeRecordingJobSourceTrackLogResponse")},
+      {"SubscribeRecordingJobSourceTrackLogMissing", 41,
+       Body([](FBB& b) { return quarvex::CreateSubscribeRecordingJobSourceTrackLogResponse(b); }), 9,
+       "SubscribeRecordingJobSourceTrackLogResponse missing message"},
+      {"SubscribeRecordingLog", 42, garbage, 4, verification("SubscribeRecordingLogResponse")},
+      {"SubscribeRecordingLogMissing", 42,
+       Body([](FBB& b) { return quarvex::CreateSubscribeRecordingLogResponse(b); }), 9,
+       "SubscribeRecordingLogResponse missing message"},
+      {"SubscribeRecordingTrackLog", 43, garbage, 4, verification("SubscribeRecordingTrackLogResponse")},
+      {"SubscribeRecordingTrackLogMissing", 43,
+       Body([](FBB& b) { return quarvex::CreateSubscribeRecordingTrackLogResponse(b); }), 9,
+       "SubscribeRecordingTrackLogResponse missing message"},
+      {"UnsubscribeRecordingJobLogEmpty", 47, {}, 4, verification("UnsubscribeRecordingJobLogResponse")},
+      {"UnsubscribeRecordingJobSourceTrackLogEmpty", 48, {}, 4,
+       verification("UnsubscribeRecordingJobSourceTrackLogResponse")},
+      {"UnsubscribeRecordingLogEmpty", 49, {}, 4, verification("UnsubscribeRecordingLogResponse")},
+      {"UnsubscribeRecordingTrackLogEmpty", 50, {}, 4, verification("UnsubscribeRecordingTrackLogResponse")},
+      {"CreateFindMotion", 60, garbage, 4, verification("CreateFindMotionResponse")},
+      {"GetSnapshot", 62, garbage, 4, verification("GetSnapshotResponse")},
+      {"GetSnapshotMissing", 62, Body([](FBB& b) { return quarvex::CreateGetSnapshotResponse(b, 0, 5); }), 9,
+       "GetSnapshotResponse missing Recordings"},
+      {"CreateFindObject", 63, garbage, 4, verification("CreateFindObjectResponse")},
+      {"GetObjectTrackStatistics", 73, garbage, 4, "GetObjectTrackStatistics verification failed"},
+      {"EnumSerialPorts", 74, garbage, 9, "EnumSerialPortsResponse failed verification"},
+      {"GetLocations", 78, garbage, 4, verification("GetLocationsResponse")},
+      {"SubscribePluginLog", 82, garbage, 4, verification("SubscribePluginLogResponse")},
+      {"SubscribeUserDevices", 90, garbage, 4, verification("SubscribeUserDevicesResponse")},
+      {"UnsubscribeUserDevicesEmpty", 91, {}, 4, verification("UnsubscribeUserDevicesResponse")},
+      // These two read an unverifiable body as an error reply, which it is not either.
+      {"GetDeviceIdentifier", 108, garbage, 4,
+       "struct quarvex::client::GETDEVICEIDENTIFIERRESPONSE Verification failed"},
+      {"GetChildFolders", 8053, garbage, 4, "struct quarvex::client::GETCHILDFOLDERSRESPONSE Verification failed"},
+      {"SubscribeFileStatistics", 113, garbage, 4, verification("SubscribeFileStatisticsResponse")},
+      {"SubscribeFileStatisticsMissing", 113,
+       Body([](FBB& b) { return quarvex::CreateSubscribeFileStatisticsResponse(b); }), 9,
+       "SubscribeFileStatisticsResponse missing message"},
+      {"GetRootFolders", 115, garbage, 4, verification("GetRootFoldersResponse")},
+      // Over the decode budget: the verification failure.
+      {"GetRootFoldersOverBudget", 115,
+       Aliasing<quarvex::RootFolder>(
+           [&](FBB& b) { return quarvex::CreateRootFolder(b, b.CreateString(big), 1); },
+           [](FBB& b, auto folders) { return quarvex::CreateGetRootFoldersResponse(b, folders); }),
+       4, verification("GetRootFoldersResponse")},
+      {"SubscribeRecordingLogOverBudget", 42,
+       Aliasing<quarvex::LogMessage>(
+           [&](FBB& b) { return quarvex::CreateLogMessage(b, 1, 2, b.CreateString(big)); },
+           [](FBB& b, auto lines) { return quarvex::CreateSubscribeRecordingLogResponse(b, lines); }),
+       4, verification("SubscribeRecordingLogResponse")},
+      {"GetChildFoldersOverBudget", 8053,
+       [&] {
+         FBB b;
+         const auto one = b.CreateString(big);
+         const std::vector<flatbuffers::Offset<flatbuffers::String>> many(20000, one);
+         return Finish(b, quarvex::CreateGetChildFoldersResponse(b, b.CreateVector(many)));
+       }(),
+       4, "struct quarvex::client::GETCHILDFOLDERSRESPONSE Verification failed"},
+  };
+}
+
+TEST(DispatchReplyDecodingTest, EachFailureCompletesItsRequestOnceWithItsCodeAndText) {
+  for (const FailureRow& row : FailureRows()) {
+    SCOPED_TRACE(row.name);
+    DispatchClient client;
+    client.HandleMessage(false, false, row.message, kSequence, row.body);
+    ASSERT_EQ(client.completions_.size(), 1u);
+    EXPECT_EQ(client.completions_[0].message, row.message);
+    EXPECT_EQ(client.completions_[0].sequence, kSequence);
+    EXPECT_EQ(client.completions_[0].error.code, row.code);
+    EXPECT_EQ(client.completions_[0].error.text, row.text);
+  }
+}
+
+// Error replies and compressed bodies take the same road for every reply kind.
+TEST(DispatchReplyDecodingTest, ServerErrorsAndCompressedBodiesReachEveryDecodedReply) {
+  for (const SuccessRow& row : SuccessRows()) {
+    SCOPED_TRACE(row.name);
+    DispatchClient failed;
+    failed.HandleMessage(true, false, row.message, kSequence, ErrorBody(77, "refused"));
+    ASSERT_EQ(failed.completions_.size(), 1u);
+    EXPECT_EQ(failed.completions_[0].error.code, 77);
+    EXPECT_EQ(failed.completions_[0].error.text, "refused");
+    if (row.body.empty()) continue;
+    DispatchClient compressed;
+    compressed.HandleMessage(false, true, row.message, kSequence, testing::Deflate(row.body));
+    row.check(compressed);
+  }
+}
+
+// A reply whose body is an error table with the error bit clear: GetDeviceIdentifier hands it to
+// the error path only when it does not verify as its own table.
+TEST(DispatchReplyDecodingTest, GetChildFoldersReadsAnUnverifiableBodyAsAnErrorReply) {
+  DispatchClient client;
+  // The error table has a string at voffset 6, which this reply reads as a list of strings: it
+  // cannot verify as the reply's own table.
+  client.HandleMessage(false, false, 8053, kSequence, ErrorBody(12, "no such folder"));
+  ASSERT_EQ(client.getchildfoldersrequests_.Records().size(), 1u);
+  EXPECT_EQ(client.getchildfoldersrequests_.Records()[0].second.error.code, 12);
+  EXPECT_EQ(client.getchildfoldersrequests_.Records()[0].second.error.text, "no such folder");
+}
+
+}  // namespace
+}  // namespace quarvex::client
