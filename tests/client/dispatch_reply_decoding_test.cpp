@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <fstream>
 #include <functional>
 #include <limits>
 #include <string>
@@ -553,6 +555,30 @@ TEST(DispatchReplyDecodingTest, GetChildFoldersReadsAnUnverifiableBodyAsAnErrorR
   ASSERT_EQ(client.getchildfoldersrequests_.Records().size(), 1u);
   EXPECT_EQ(client.getchildfoldersrequests_.Records()[0].second.error.code, 12);
   EXPECT_EQ(client.getchildfoldersrequests_.Records()[0].second.error.text, "no such folder");
+}
+
+}  // namespace
+}  // namespace quarvex::client
+
+namespace quarvex::client {
+namespace {
+
+// Writes one fuzz seed per realistic reply (and the full server state) in the dispatch fuzz
+// target's input form. Run by hand when the rows change:
+//   client_tests --gtest_also_run_disabled_tests --gtest_filter='*WriteDispatchFuzzSeeds'
+// with QUARVEX_SEED_DIR set to fuzz/corpus/client_dispatch_fuzz.
+TEST(DispatchReplyDecodingTest, DISABLED_WriteDispatchFuzzSeeds) {
+  const char* directory = std::getenv("QUARVEX_SEED_DIR");
+  ASSERT_NE(directory, nullptr);
+  auto write = [&](const std::string& name, uint16_t message, const Bytes& body) {
+    Bytes seed = {0, static_cast<uint8_t>(message), static_cast<uint8_t>(message >> 8), 1, 0,
+                  static_cast<uint8_t>(body.size()), static_cast<uint8_t>(body.size() >> 8)};
+    seed.insert(seed.end(), body.begin(), body.end());
+    std::ofstream(std::string(directory) + "/reply-" + name, std::ios::binary)
+        .write(reinterpret_cast<const char*>(seed.data()), static_cast<std::streamsize>(seed.size()));
+  };
+  for (const SuccessRow& row : SuccessRows()) write(row.name, row.message, row.body);
+  write("SubscribeFullState", 37, quarvex::schema::testing::BuildSampleSubscribeResponse());
 }
 
 }  // namespace
