@@ -24,6 +24,7 @@
 #include "client/schema/users_generated.h"
 #include "support/dispatch_client/bodies.h"
 #include "support/dispatch_client/dispatch_client.h"
+#include "support/reply_bodies/reply_bodies.h"
 #include "support/schema/sample_state.h"
 
 namespace quarvex::client {
@@ -44,17 +45,7 @@ Bytes Body(Build build) {
   return Finish(builder, build(builder));
 }
 
-flatbuffers::Offset<quarvex::LogMessage> Line(FBB& b, uint64_t time, uint8_t severity, const char* text) {
-  return quarvex::CreateLogMessage(b, time, severity, text == nullptr ? 0 : b.CreateString(text));
-}
-
-// Three lines, the middle one without its text: two reach the record, in order.
-flatbuffers::Offset<flatbuffers::Vector<flatbuffers::Offset<quarvex::LogMessage>>> Lines(FBB& b) {
-  std::vector<flatbuffers::Offset<quarvex::LogMessage>> lines = {Line(b, 1, 2, "one"), Line(b, 2, 3, nullptr),
-                                                                 Line(b, 3, 4, "three")};
-  return b.CreateVector(lines);
-}
-
+// The realistic bodies carry three lines, the middle one without its text: two reach the record.
 void ExpectLines(const std::vector<quarvex::LOGMESSAGE>& lines) {
   ASSERT_EQ(lines.size(), 2u);
   EXPECT_EQ(lines[0].time, 1u);
@@ -83,22 +74,18 @@ struct SuccessRow {
 };
 
 std::vector<SuccessRow> SuccessRows() {
-  const uint64_t big = 0xF00000000000000Fu;
+  const uint64_t big = testing::kReplyValue;
   return {
-      {"AddRecording", 4, Body([&](FBB& b) { return quarvex::CreateAddRecordingResponse(b, big); }),
+      {"AddRecording", 4, testing::RealisticReplyBody(4),
        [=](const DispatchClient& c) { EXPECT_EQ(Only(c, c.addrecordingrequests_).token, big); }},
-      {"AddRecordingJob", 5, Body([&](FBB& b) { return quarvex::CreateAddRecordingJobResponse(b, big); }),
+      {"AddRecordingJob", 5, testing::RealisticReplyBody(5),
        [=](const DispatchClient& c) { EXPECT_EQ(Only(c, c.addrecordingjobrequests_).token, big); }},
       {"AddRecordingJobEmptyBody", 5, {},
        [](const DispatchClient& c) { EXPECT_EQ(Only(c, c.addrecordingjobrequests_).token, 0u); }},
-      {"AddTrack", 6, Body([](FBB& b) { return quarvex::CreateAddTrackResponse(b, 0xFFFFFFF0u); }),
+      {"AddTrack", 6, testing::RealisticReplyBody(6),
        [](const DispatchClient& c) { EXPECT_EQ(Only(c, c.addtrackrequests_).id, 0xFFFFFFF0u); }},
       {"CreateStream", 20,
-       Body([&](FBB& b) {
-         std::vector<flatbuffers::Offset<quarvex::CodecIndex>> indices = {
-             quarvex::CreateCodecIndex(b, 9, 2, b.CreateString("sprop"), big), quarvex::CreateCodecIndex(b, 10)};
-         return quarvex::CreateCreateStreamResponse(b, 77, b.CreateVector(indices));
-       }),
+       testing::RealisticReplyBody(20),
        [=](const DispatchClient& c) {
          const CREATESTREAMRESPONSE& r = Only(c, c.createstreamrequests_);
          EXPECT_EQ(r.token, 77u);
@@ -111,12 +98,10 @@ std::vector<SuccessRow> SuccessRows() {
        }},
       {"CreateStreamWithoutIndices", 20, Body([](FBB& b) { return quarvex::CreateCreateStreamResponse(b, 5); }),
        [](const DispatchClient& c) { EXPECT_TRUE(Only(c, c.createstreamrequests_).codecindices.empty()); }},
+      {"GetAuthenticationNonce", 22, testing::RealisticReplyBody(22),
+       [](const DispatchClient& c) { EXPECT_EQ(Only(c, c.getauthenticationnoncerequests_).nonce, "4f2a9c"); }},
       {"GetFiles", 23,
-       Body([](FBB& b) {
-         std::vector<flatbuffers::Offset<quarvex::File>> files = {
-             quarvex::CreateFile(b, 3, b.CreateString("/srv/a"), b.CreateString("/srv"), 100, 262144, true, 1, 2)};
-         return quarvex::CreateGetFilesResponse(b, b.CreateVector(files));
-       }),
+       testing::RealisticReplyBody(23),
        [](const DispatchClient& c) {
          const GETFILESRESPONSE& r = Only(c, c.getfilesrequests_);
          EXPECT_EQ(r.error.code, 0);
@@ -126,48 +111,24 @@ std::vector<SuccessRow> SuccessRows() {
          EXPECT_EQ(r.files[0].chunksize, 262144u);
        }},
       {"GetReceivers", 24,
-       Body([](FBB& b) {
-         std::vector<flatbuffers::Offset<flatbuffers::String>> parameters = {b.CreateString("p")};
-         std::vector<flatbuffers::Offset<quarvex::Receiver>> receivers = {quarvex::CreateReceiver(
-             b, 4, 1, b.CreateString("rtsp://cam"), false, b.CreateString("u"), b.CreateString("pw"),
-             b.CreateVector(parameters), 2)};
-         return quarvex::CreateGetReceiversResponse(b, b.CreateVector(receivers));
-       }),
+       testing::RealisticReplyBody(24),
        [](const DispatchClient& c) {
          const GETRECEIVERSRESPONSE& r = Only(c, c.getreceiversrequests_);
          ASSERT_EQ(r.receivers.size(), 1u);
          EXPECT_EQ(r.receivers[0].mediauri, "rtsp://cam");
        }},
       {"GetRecordings", 25,
-       Body([](FBB& b) {
-         std::vector<flatbuffers::Offset<quarvex::Recording>> recordings = {
-             quarvex::schema::testing::BuildSampleRecording(b)};
-         return quarvex::CreateGetRecordingsResponse(b, b.CreateVector(recordings));
-       }),
+       testing::RealisticReplyBody(25),
        [](const DispatchClient& c) {
          const GETRECORDINGSRESPONSE& r = Only(c, c.getrecordingsrequests_);
          EXPECT_EQ(r.error.code, 0) << r.error.text;
          ASSERT_EQ(r.recordings.size(), 1u);
          EXPECT_EQ(r.recordings[0].token, quarvex::schema::testing::kRecordingToken);
        }},
-      {"GetTime", 26, Body([&](FBB& b) { return quarvex::CreateGetTimeResponse(b, big); }),
+      {"GetTime", 26, testing::RealisticReplyBody(26),
        [=](const DispatchClient& c) { EXPECT_EQ(Only(c, c.gettimerequests_).time, big); }},
       {"SubscribeHardwareStats", 39,
-       Body([](FBB& b) {
-         std::vector<flatbuffers::Offset<quarvex::SmartAttribute>> attributes = {
-             quarvex::CreateSmartAttribute(b, 5, 100, 90, 10, 12345)};
-         std::vector<flatbuffers::Offset<quarvex::DiskStat>> disks = {
-             quarvex::CreateDiskStat(b, b.CreateString("sda"), 0.5, 1.5, 2.5, b.CreateString("disk-1"), 1,
-                                     b.CreateVector(attributes)),
-             quarvex::CreateDiskStat(b, b.CreateString("sdb"), 0, 0, 0, b.CreateString("disk-2")),
-             // Without its identifier: left out, the rest delivered.
-             quarvex::CreateDiskStat(b, b.CreateString("sdc"))};
-         std::vector<flatbuffers::Offset<quarvex::GPUStat>> gpus = {
-             quarvex::CreateGPUStat(b, b.CreateString("uuid"), 0, 40, 50, 1000, 500, 0x1'0000'0041u),
-             quarvex::CreateGPUStat(b, 0, b.CreateString("no uuid"))};
-         return quarvex::CreateSubscribeHardwareStatsResponse(
-             b, quarvex::CreateHardwareStats(b, 99, b.CreateVector(disks), 0.25, 4096, 2048, b.CreateVector(gpus)));
-       }),
+       testing::RealisticReplyBody(39),
        [](const DispatchClient& c) {
          const quarvex::HARDWARESTATS& s = Only(c, c.subscribehardwarestatsrequests_).hardwarestats;
          EXPECT_EQ(s.time, 99u);
@@ -198,11 +159,7 @@ std::vector<SuccessRow> SuccessRows() {
          EXPECT_TRUE(s.gpustats.empty());
        }},
       {"SubscribeRecordingJobLog", 40,
-       Body([](FBB& b) {
-         std::vector<flatbuffers::Offset<quarvex::RecordingJobLog>> logs = {
-             quarvex::CreateRecordingJobLog(b, 8, Lines(b)), quarvex::CreateRecordingJobLog(b, 9)};
-         return quarvex::CreateSubscribeRecordingJobLogResponse(b, b.CreateVector(logs));
-       }),
+       testing::RealisticReplyBody(40),
        [](const DispatchClient& c) {
          const RecordingJobLogs& logs = Only(c, c.subscriberecordingjoblogrequests_).recordingjoblogs;
          ASSERT_EQ(logs.size(), 2u);
@@ -212,11 +169,7 @@ std::vector<SuccessRow> SuccessRows() {
          EXPECT_TRUE(logs[1].second.empty());
        }},
       {"SubscribeRecordingJobSourceTrackLog", 41,
-       Body([](FBB& b) {
-         std::vector<flatbuffers::Offset<quarvex::RecordingJobSourceTrackLog>> logs = {
-             quarvex::CreateRecordingJobSourceTrackLog(b, 1, 2, 3, Lines(b))};
-         return quarvex::CreateSubscribeRecordingJobSourceTrackLogResponse(b, b.CreateVector(logs));
-       }),
+       testing::RealisticReplyBody(41),
        [](const DispatchClient& c) {
          const RecordingJobSourceTrackLogs& logs =
              Only(c, c.subscriberecordingjobsourcetracklogrequests_).recordingjobsourcetracklogs;
@@ -227,14 +180,10 @@ std::vector<SuccessRow> SuccessRows() {
          ExpectLines(logs[0].second);
        }},
       {"SubscribeRecordingLog", 42,
-       Body([](FBB& b) { return quarvex::CreateSubscribeRecordingLogResponse(b, Lines(b)); }),
+       testing::RealisticReplyBody(42),
        [](const DispatchClient& c) { ExpectLines(Only(c, c.subscriberecordinglogrequests_).messages); }},
       {"SubscribeRecordingTrackLog", 43,
-       Body([](FBB& b) {
-         std::vector<flatbuffers::Offset<quarvex::RecordingTrackLog>> logs = {
-             quarvex::CreateRecordingTrackLog(b, 0xFFFFFFFFu, Lines(b))};
-         return quarvex::CreateSubscribeRecordingTrackLogResponse(b, b.CreateVector(logs));
-       }),
+       testing::RealisticReplyBody(43),
        [](const DispatchClient& c) {
          const RecordingTrackLogs& logs = Only(c, c.subscriberecordingtracklogrequests_).recordingtracklogs;
          ASSERT_EQ(logs.size(), 1u);
@@ -242,37 +191,30 @@ std::vector<SuccessRow> SuccessRows() {
          ExpectLines(logs[0].second);
        }},
       {"UnsubscribeRecordingJobLog", 47,
-       Body([](FBB& b) { return quarvex::CreateUnsubscribeRecordingJobLogResponse(b); }),
+       testing::RealisticReplyBody(47),
        [](const DispatchClient& c) { EXPECT_EQ(Only(c, c.unsubscriberecordingjoblogrequests_).error.code, 0); }},
       {"UnsubscribeRecordingJobSourceTrackLog", 48,
-       Body([](FBB& b) { return quarvex::CreateUnsubscribeRecordingJobLogResponse(b); }),
+       testing::RealisticReplyBody(48),
        [](const DispatchClient& c) {
          EXPECT_EQ(Only(c, c.unsubscriberecordingjobsourcetracklogrequests_).error.code, 0);
        }},
       {"UnsubscribeRecordingLog", 49,
-       Body([](FBB& b) { return quarvex::CreateUnsubscribeRecordingLogResponse(b); }),
+       testing::RealisticReplyBody(49),
        [](const DispatchClient& c) { EXPECT_EQ(Only(c, c.unsubscriberecordinglogrequests_).error.code, 0); }},
       {"UnsubscribeRecordingTrackLog", 50,
-       Body([](FBB& b) { return quarvex::CreateUnsubscribeRecordingTrackLogResponse(b); }),
+       testing::RealisticReplyBody(50),
        [](const DispatchClient& c) { EXPECT_EQ(Only(c, c.unsubscriberecordingtracklogrequests_).error.code, 0); }},
-      {"CreateFindMotion", 60, Body([&](FBB& b) { return quarvex::CreateCreateFindMotionResponse(b, big); }),
+      {"CreateFindMotion", 60, testing::RealisticReplyBody(60),
        [=](const DispatchClient& c) { EXPECT_EQ(Only(c, c.createfindmotionrequests_).token, big); }},
       {"GetSnapshot", 62,
-       Body([](FBB& b) {
-         const std::vector<uint8_t> jpeg = {0xFF, 0xD8, 0, 0xFF, 0xD9};
-         return quarvex::CreateGetSnapshotResponse(b, b.CreateVector(jpeg), 1234);
-       }),
+       testing::RealisticReplyBody(62),
        [](const DispatchClient& c) {
          EXPECT_EQ(Only(c, c.getsnapshotrequests_).data, (std::vector<uint8_t>{0xFF, 0xD8, 0, 0xFF, 0xD9}));
        }},
-      {"CreateFindObject", 63, Body([&](FBB& b) { return quarvex::CreateCreateFindObjectResponse(b, big); }),
+      {"CreateFindObject", 63, testing::RealisticReplyBody(63),
        [=](const DispatchClient& c) { EXPECT_EQ(Only(c, c.createfindobjectrequests_).token, big); }},
       {"GetObjectTrackStatistics", 73,
-       Body([](FBB& b) {
-         std::vector<flatbuffers::Offset<quarvex::ObjectTrackStatistics>> statistics = {
-             quarvex::CreateObjectTrackStatistics(b, 65535, 1, 2, 3)};
-         return quarvex::CreateGetObjectTrackStatisticsResponse(b, b.CreateVector(statistics));
-       }),
+       testing::RealisticReplyBody(73),
        [](const DispatchClient& c) {
          const auto& s = Only(c, c.getobjecttrackstatisticsrequests_).objecttrackstatistics;
          ASSERT_EQ(s.size(), 1u);
@@ -281,12 +223,7 @@ std::vector<SuccessRow> SuccessRows() {
          EXPECT_EQ(s[0].value4, 3u);
        }},
       {"EnumSerialPorts", 74,
-       Body([](FBB& b) {
-         std::vector<flatbuffers::Offset<quarvex::SerialPort>> ports = {
-             quarvex::CreateSerialPort(b, b.CreateString("/dev/ttyS0"), b.CreateString("Port 1")),
-             quarvex::CreateSerialPort(b)};
-         return quarvex::CreateEnumSerialPortsResponse(b, b.CreateVector(ports));
-       }),
+       testing::RealisticReplyBody(74),
        [](const DispatchClient& c) {
          const auto& ports = Only(c, c.enumserialportsrequests_).serialports;
          ASSERT_EQ(ports.size(), 2u);
@@ -295,12 +232,7 @@ std::vector<SuccessRow> SuccessRows() {
          EXPECT_EQ(ports[1].text1, "");
        }},
       {"GetLocations", 78,
-       Body([](FBB& b) {
-         const quarvex::LatLong position(51.5, -0.12);
-         std::vector<flatbuffers::Offset<quarvex::Location>> locations = {quarvex::CreateLocation(b, 10, &position),
-                                                                          quarvex::CreateLocation(b, 11)};
-         return quarvex::CreateGetLocationsResponse(b, b.CreateVector(locations));
-       }),
+       testing::RealisticReplyBody(78),
        [](const DispatchClient& c) {
          const auto& locations = Only(c, c.getlocationsrequests_).locations;
          ASSERT_EQ(locations.size(), 2u);
@@ -312,17 +244,13 @@ std::vector<SuccessRow> SuccessRows() {
          EXPECT_FALSE(locations[1].latlong);
        }},
       {"SubscribePluginLog", 82,
-       Body([](FBB& b) { return quarvex::CreateSubscribePluginLogResponse(b, Lines(b)); }),
+       testing::RealisticReplyBody(82),
        [](const DispatchClient& c) { ExpectLines(Only(c, c.subscribepluginlogrequests_).messages); }},
       {"SubscribePluginLogWithoutLines", 82,
        Body([](FBB& b) { return quarvex::CreateSubscribePluginLogResponse(b); }),
        [](const DispatchClient& c) { EXPECT_TRUE(Only(c, c.subscribepluginlogrequests_).messages.empty()); }},
       {"SubscribeUserDevices", 90,
-       Body([](FBB& b) {
-         std::vector<flatbuffers::Offset<quarvex::UserDevice>> devices = {
-             quarvex::CreateUserDevice(b, 6, b.CreateString("android"), b.CreateString("pixel"), 1700)};
-         return quarvex::CreateSubscribeUserDevicesResponse(b, b.CreateVector(devices));
-       }),
+       testing::RealisticReplyBody(90),
        [](const DispatchClient& c) {
          const auto& devices = Only(c, c.subscribeuserdevicesrequests_).userdevices;
          ASSERT_EQ(devices.size(), 1u);
@@ -332,18 +260,13 @@ std::vector<SuccessRow> SuccessRows() {
          EXPECT_EQ(devices[0].lastseen, 1700u);
        }},
       {"UnsubscribeUserDevices", 91,
-       Body([](FBB& b) { return quarvex::CreateUnsubscribeUserDevicesResponse(b); }),
+       testing::RealisticReplyBody(91),
        [](const DispatchClient& c) { EXPECT_EQ(Only(c, c.unsubscribeuserdevicesrequests_).error.code, 0); }},
       {"GetDeviceIdentifier", 108,
-       Body([&](FBB& b) { return quarvex::CreateGetDeviceIdentifierResponse(b, big); }),
+       testing::RealisticReplyBody(108),
        [=](const DispatchClient& c) { EXPECT_EQ(Only(c, c.getdeviceidentifierrequests_).deviceidentifier, big); }},
       {"SubscribeFileStatistics", 113,
-       Body([](FBB& b) {
-         std::vector<flatbuffers::Offset<quarvex::FileStatisticsEntry>> entries = {
-             quarvex::CreateFileStatisticsEntry(b, 1, 2, 3), quarvex::CreateFileStatisticsEntry(b, 4, 5, 6)};
-         return quarvex::CreateSubscribeFileStatisticsResponse(
-             b, quarvex::CreateFileStatistics(b, 1000, b.CreateVector(entries)));
-       }),
+       testing::RealisticReplyBody(113),
        [](const DispatchClient& c) {
          const quarvex::FILESSTATISTICS& s = Only(c, c.subscribefilestatisticsrequests_).filesstatistics;
          EXPECT_EQ(s.value, 1000u);
@@ -352,12 +275,7 @@ std::vector<SuccessRow> SuccessRows() {
          EXPECT_EQ(s.entries[1].value3, 6u);
        }},
       {"GetRootFolders", 115,
-       Body([](FBB& b) {
-         std::vector<flatbuffers::Offset<quarvex::RootFolder>> folders = {
-             quarvex::CreateRootFolder(b, b.CreateString("/"), 500), quarvex::CreateRootFolder(b, 0, 7),
-             quarvex::CreateRootFolder(b, b.CreateString("/data"), 600)};
-         return quarvex::CreateGetRootFoldersResponse(b, b.CreateVector(folders));
-       }),
+       testing::RealisticReplyBody(115),
        [](const DispatchClient& c) {
          const auto& folders = Only(c, c.getrootfoldersrequests_).folders;
          ASSERT_EQ(folders.size(), 2u);  // the one without its text is left out
@@ -366,11 +284,7 @@ std::vector<SuccessRow> SuccessRows() {
          EXPECT_EQ(folders[1].text, "/data");
        }},
       {"GetChildFolders", 8053,
-       Body([](FBB& b) {
-         std::vector<std::string> folders = {"a", "b"}, entries = {"c"};
-         return quarvex::CreateGetChildFoldersResponse(b, b.CreateVectorOfStrings(folders),
-                                                      b.CreateVectorOfStrings(entries));
-       }),
+       testing::RealisticReplyBody(8053),
        [](const DispatchClient& c) {
          const GETCHILDFOLDERSRESPONSE& r = Only(c, c.getchildfoldersrequests_);
          EXPECT_EQ(r.texts1, (std::vector<std::string>{"a", "b"}));
