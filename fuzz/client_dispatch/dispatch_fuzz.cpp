@@ -14,7 +14,8 @@
 // them over. A frame may complete at most one request and call at most one callback.
 // Seeds: one valid frame for every implemented case (header-only reply, error reply, Subscribe
 // and GetState replies plain and compressed, the nonce reply with and without its nonce, server
-// log line, goodbye).
+// log line, goodbye), one per decoded reply and a state with every list filled (reply-*,
+// written by DispatchReplyDecodingTest.DISABLED_WriteDispatchFuzzSeeds).
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
