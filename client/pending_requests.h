@@ -103,7 +103,8 @@ class PendingTable {
   void* owner_;
   const TableOwnerHooks* hooks_;
   boost::asio::io_context& io_context_;
-  // The owner's member: read at each use, so that the order of the owner's members is free.
+  // The owner's member, read at each use; the owner declares it before its tables, so that it
+  // outlives their destructors' sweep.
   const boost::shared_ptr<std::recursive_mutex>* mutex_;
   std::vector<std::unique_ptr<PendingEntry>> requests_;
 };
