@@ -103,8 +103,7 @@ class PendingTable {
   void* owner_;
   const TableOwnerHooks* hooks_;
   boost::asio::io_context& io_context_;
-  // The owner's member, read at each use; the owner declares it before its tables, so that it
-  // outlives their destructors' sweep.
+  // The owner's member, read at each use; declared before the tables, so it outlives their sweep.
   const boost::shared_ptr<std::recursive_mutex>* mutex_;
   std::vector<std::unique_ptr<PendingEntry>> requests_;
 };
