@@ -187,16 +187,4 @@ class Client : public boost::enable_shared_from_this<Client> {
   bool disconnectedraised_ = false;
 };
 
-// The tables' operations are compiled once, in the client's own source, not in every user.
-#define QUARVEX_EXTERN_TABLE_ErrorOnly(RECORD) extern template class PendingRequests<RECORD, Client>;
-#define QUARVEX_EXTERN_TABLE_Payload(RECORD) extern template class PendingRequests<RECORD, Client>;
-#define QUARVEX_EXTERN_TABLE_Shared(RECORD)
-#define QUARVEX_EXTERN_TABLE(number, Request, request, RECORD, shape, reply, timeout) \
-  QUARVEX_EXTERN_TABLE_##shape(RECORD)
-QUARVEX_REQUEST_KINDS(QUARVEX_EXTERN_TABLE)
-#undef QUARVEX_EXTERN_TABLE
-#undef QUARVEX_EXTERN_TABLE_ErrorOnly
-#undef QUARVEX_EXTERN_TABLE_Payload
-#undef QUARVEX_EXTERN_TABLE_Shared
-
 }  // namespace quarvex::client

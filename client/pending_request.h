@@ -1,16 +1,14 @@
 #pragma once
-// One request in flight: the sequence its frame carried, its start time, its time-out timer,
-// its promise and, for a callback-style request, its callback and connection block.
+// One request in flight: the sequence its frame carried, its start time and its time-out
+// timer, compiled once; its promise or callback is the small typed part that the table of
+// its response record adds (pending_requests.h).
 
 #include <chrono>
 #include <cstdint>
-#include <functional>
-#include <mutex>
+#include <memory>
 
+#include <boost/asio/basic_waitable_timer.hpp>
 #include <boost/asio/io_context.hpp>
-#include <boost/asio/steady_timer.hpp>
-#include <boost/smart_ptr/shared_ptr.hpp>
-#include <boost/thread/future.hpp>
 
 #include "client/connection_block.h"
 #include "client/error.h"
@@ -30,6 +28,11 @@ T TimeoutResponse() {
   return T(Error(kOperationTimeout, "Operation timeout"));
 }
 
+// The one-shot callback rule without its types: under the block's mutex, runs `call` once
+// unless the callback ran already or was switched off; the block is spent even when `call`
+// throws.
+void RunCallbackOnce(ConnectionBlock& connectionblock, void (*call)(void* context), void* context);
+
 // The one-shot callback rule: under the block's mutex, call the callback once with the time
 // elapsed since `starttime`, unless it ran already or was switched off. An empty callback
 // takes no lock.
@@ -37,52 +40,64 @@ template <typename T, typename Callback>
 void ApplyCallbackRule(const Callback& callback, ConnectionBlock* connectionblock,
                        std::chrono::steady_clock::time_point starttime, const T& response) {
   if (!callback) return;
-  std::lock_guard<std::recursive_mutex> lock(connectionblock->mutex_);
-  if (!connectionblock->connected_) return;
-  // Cleared also when the callback throws, so that it can never run a second time.
-  struct Spend {
-    bool& connected;
-    ~Spend() { connected = false; }
-  } spend{connectionblock->connected_};
-  callback(std::chrono::steady_clock::now() - starttime, response);
+  struct Call {
+    const Callback& callback;
+    std::chrono::steady_clock::time_point starttime;
+    const T& response;
+  } call{callback, starttime, response};
+  RunCallbackOnce(
+      *connectionblock,
+      [](void* context) {
+        const Call& c = *static_cast<const Call*>(context);
+        c.callback(std::chrono::steady_clock::now() - c.starttime, c.response);
+      },
+      &call);
 }
 
-template <typename T>
-struct PendingRequest {
-  using Callback = std::function<void(std::chrono::nanoseconds, const T&)>;
+// An entry of a pending table. The table takes it out before it completes it, so nothing
+// that completion runs can reach it again.
+class PendingEntry {
+ public:
+  // The io_context's own executor: the timer needs no type-erased one.
+  using Timer = boost::asio::basic_waitable_timer<std::chrono::steady_clock,
+                                                  boost::asio::wait_traits<std::chrono::steady_clock>,
+                                                  boost::asio::io_context::executor_type>;
 
-  PendingRequest(boost::asio::io_context& io_context, uint16_t sequence,
-                 std::chrono::steady_clock::time_point starttime, int32_t timeout,
-                 const Callback& callback, const boost::shared_ptr<ConnectionBlock>& connectionblock)
-      : sequence_(sequence),
-        starttime_(starttime),
-        timer_(io_context),
-        callback_(callback),
-        connectionblock_(connectionblock) {
-    // A steady clock: a change of the wall clock neither fires nor delays a time-out.
-    timer_.expires_after(std::chrono::seconds(timeout));
-  }
+  PendingEntry(const PendingEntry&) = delete;
+  PendingEntry& operator=(const PendingEntry&) = delete;
+  virtual ~PendingEntry();
 
-  PendingRequest(boost::asio::io_context& io_context, uint16_t sequence,
-                 std::chrono::steady_clock::time_point starttime, int32_t timeout)
-      : PendingRequest(io_context, sequence, starttime, timeout, Callback(), nullptr) {}
-
-  PendingRequest(const PendingRequest&) = delete;
-  PendingRequest& operator=(const PendingRequest&) = delete;
-
-  // Fulfils the promise, then applies the one-shot callback rule. The caller has already
-  // taken the entry out of its table, so nothing the callback does can reach it again.
-  void Complete(const T& response) {
-    promise_.set_value(response);
-    ApplyCallbackRule(callback_, connectionblock_.get(), starttime_, response);
-  }
+  // Ends the request with a received response; `response` points to the table's record
+  // type, and the entry may move from it.
+  virtual void Complete(void* response) = 0;
+  // Ends the request with a response that carries `error` alone (cancelled, timed out).
+  virtual void Fail(const Error& error) = 0;
 
   uint16_t sequence_;
   std::chrono::steady_clock::time_point starttime_;
-  boost::asio::steady_timer timer_;
-  boost::promise<T> promise_;
-  Callback callback_;
-  boost::shared_ptr<ConnectionBlock> connectionblock_;
+  Timer timer_;
+
+ protected:
+  // Starts the clock; the time-out counts from here on a steady clock, so that a change of
+  // the wall clock neither fires nor delays it.
+  PendingEntry(boost::asio::io_context& io_context, uint16_t sequence, int32_t timeout);
 };
+
+// A received response on its way through the I/O context to its table: the typed part boxes
+// the record, the table only hands the box on.
+class PostedResponse {
+ public:
+  virtual void* Get() = 0;
+  // Destroys the box and frees its memory.
+  virtual void Destroy() = 0;
+
+ protected:
+  ~PostedResponse() = default;
+};
+
+struct PostedResponseDeleter {
+  void operator()(PostedResponse* response) const { response->Destroy(); }
+};
+using PostedResponsePtr = std::unique_ptr<PostedResponse, PostedResponseDeleter>;
 
 }  // namespace quarvex::client

@@ -6,23 +6,29 @@
 //
 // Owner is the client that holds the table as a member; the table uses its io_context_, its
 // optional recursive mutex_, its virtual Disconnect and its weak reference to itself.
+//
+// The work of a table (its entries, their timers, the hand-over, the order rules) is one
+// class, PendingTable, compiled once; PendingRequests<T> adds only the typed ends: the
+// promise or callback of an entry and the box that carries a response to it. Those are
+// defined in pending_requests_typed.h, which only the units that provide tables include: the
+// client's own tables are provided by pending_tables_*.cpp, so that no other unit compiles
+// them again.
 
-#include <algorithm>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <utility>
 #include <vector>
 
-#include <boost/asio/post.hpp>
-#include <boost/smart_ptr/make_shared.hpp>
+#include <boost/asio/io_context.hpp>
 #include <boost/smart_ptr/shared_ptr.hpp>
 #include <boost/smart_ptr/weak_ptr.hpp>
 #include <boost/system/error_code.hpp>
 #include <boost/thread/future.hpp>
 
-#include "client/client_lock.h"
 #include "client/connection_block.h"
 #include "client/pending_request.h"
 
@@ -30,158 +36,106 @@ namespace quarvex::client {
 
 class Client;
 
-template <typename T, typename Owner = Client>
-class PendingRequests {
+// What a table needs of its owner beyond its I/O context and mutex, bound once per owner type.
+struct TableOwnerHooks {
+  boost::weak_ptr<void> (*weak)(void* owner);
+  // Throws boost::bad_weak_ptr when no shared pointer holds the owner.
+  boost::shared_ptr<void> (*shared)(void* owner);
+  void (*disconnect)(void* owner);
+};
+
+template <typename Owner>
+struct TableOwner {
+  static boost::weak_ptr<void> Weak(void* owner) { return static_cast<Owner*>(owner)->weak_from_this(); }
+  static boost::shared_ptr<void> Shared(void* owner) { return static_cast<Owner*>(owner)->shared_from_this(); }
+  static void Disconnect(void* owner) { static_cast<Owner*>(owner)->Disconnect(); }
+  static constexpr TableOwnerHooks kHooks{&Weak, &Shared, &Disconnect};
+};
+
+class PendingTable {
  public:
-  using Callback = typename PendingRequest<T>::Callback;
-
-  PendingRequests(int32_t timeout, Owner* client) : timeout_(timeout), client_(client) {}
-  PendingRequests(const PendingRequests&) = delete;
-  PendingRequests& operator=(const PendingRequests&) = delete;
-
-  ~PendingRequests() {
-    // Lets no exception out: a callback that throws ends only its own entry, and the sweep
-    // goes on with the rest; it gives up only when a pass makes no progress at all.
-    while (!requests_.empty()) {
-      const size_t before = requests_.size();
-      try {
-        CancelAll();
-      } catch (...) {
-        if (requests_.size() >= before) break;
-      }
-    }
-  }
-
-  // Registers a future-style request whose frame carried `sequence`.
-  boost::unique_future<T> Create(uint16_t sequence) {
-    if (client_->weak_from_this().expired()) return CreateCancelled();
-    const auto starttime = std::chrono::steady_clock::now();
-    requests_.push_back(std::make_unique<PendingRequest<T>>(client_->io_context_, sequence, starttime, timeout_));
-    PendingRequest<T>& entry = *requests_.back();
-    StartTimer(entry);
-    return entry.promise_.get_future();
-  }
-
-  // Registers a callback-style request; the handle can switch the callback off.
-  boost::weak_ptr<ConnectionBlock> CreateWithCallback(uint16_t sequence, const Callback& callback) {
-    if (client_->weak_from_this().expired()) return CreateCancelledWithCallback(callback);
-    boost::shared_ptr<ConnectionBlock> connectionblock = boost::make_shared<ConnectionBlock>(true);
-    const auto starttime = std::chrono::steady_clock::now();
-    requests_.push_back(std::make_unique<PendingRequest<T>>(client_->io_context_, sequence, starttime, timeout_,
-                                                            callback, connectionblock));
-    StartTimer(*requests_.back());
-    return connectionblock;
-  }
-
-  // A request that can no longer be registered (its client is being destroyed, or no shared
-  // pointer holds it, so that its time-out could never run) completes at once with code 10 and
-  // leaves no entry. Static: the client may call them when the table itself is already gone.
-  static boost::unique_future<T> CreateCancelled() {
-    boost::promise<T> promise;
-    promise.set_value(CancelledResponse<T>());
-    return promise.get_future();
-  }
-
-  static boost::weak_ptr<ConnectionBlock> CreateCancelledWithCallback(const Callback& callback) {
-    boost::shared_ptr<ConnectionBlock> connectionblock = boost::make_shared<ConnectionBlock>(true);
-    const auto starttime = std::chrono::steady_clock::now();
-    ApplyCallbackRule(callback, connectionblock.get(), starttime, CancelledResponse<T>());
-    return connectionblock;
-  }
+  PendingTable(const PendingTable&) = delete;
+  PendingTable& operator=(const PendingTable&) = delete;
+  // Lets no exception out: a callback that throws ends only its own entry, and the sweep
+  // goes on with the rest; it gives up only when a pass makes no progress at all.
+  ~PendingTable();
 
   // Fails every waiting request with code 10, newest first. A request that a callback adds
   // meanwhile is failed by the same call; the table is empty when it returns.
-  void CancelAll() {
-    ClientLock lock(client_->mutex_);
-    while (!requests_.empty()) {
-      std::unique_ptr<PendingRequest<T>> entry = std::move(requests_.back());
-      requests_.pop_back();
-      const T response = CancelledResponse<T>();
-      entry->Complete(response);
-    }
-  }
+  void CancelAll();
 
   // The time-out of the entry with `sequence`: fails it with code 11 and disconnects the
   // client. Only an entry that was still waiting causes the disconnect: an expiry that lost
   // the race against its response finds nothing and leaves a healthy connection alone.
-  void Timeout(const boost::system::error_code& error, uint16_t sequence) {
-    if (error) return;
-    ClientLock lock(client_->mutex_);
-    const T response = TimeoutResponse<T>();
-    std::unique_ptr<PendingRequest<T>> entry = TakeOut(sequence);
-    if (!entry) return;
-    entry->Complete(response);
-    entry.reset();
-    client_->Disconnect();
-  }
-
-  // Hands a received response over: it is delivered only when the I/O context runs the
-  // posted completion, which keeps the client alive until then. Throws boost::bad_weak_ptr
-  // when no shared pointer holds the client.
-  void Set(uint16_t sequence, const T& response) {
-    boost::shared_ptr<Owner> client = boost::static_pointer_cast<Owner>(client_->shared_from_this());
-    boost::asio::post(client_->io_context_, Delivery{this, std::move(client), sequence, response});
-  }
-
-  void SetCompletion(uint16_t sequence, const T& response) {
-    ClientLock lock(client_->mutex_);
-    Handle(sequence, response);
-  }
-
-  // Completes the oldest entry with `sequence`; a response that no entry waits for is dropped.
-  void Handle(uint16_t sequence, const T& response) {
-    std::unique_ptr<PendingRequest<T>> entry = TakeOut(sequence);
-    if (!entry) return;
-    entry->Complete(response);
-  }
+  void Timeout(const boost::system::error_code& error, uint16_t sequence);
 
   size_t Size() const { return requests_.size(); }
   int32_t GetTimeout() const { return timeout_; }
 
+ protected:
+  PendingTable(int32_t timeout, void* owner, const TableOwnerHooks& hooks, boost::asio::io_context& io_context,
+               const boost::shared_ptr<std::recursive_mutex>& mutex)
+      : timeout_(timeout), owner_(owner), hooks_(&hooks), io_context_(io_context), mutex_(&mutex) {}
+
+  // Whether a request can be registered: only while a shared pointer holds the owner, so
+  // that its time-out can run.
+  bool Registrable() const { return !hooks_->weak(owner_).expired(); }
+  boost::asio::io_context& Context() const { return io_context_; }
+
+  // Adds an entry and starts its timer.
+  void Add(std::unique_ptr<PendingEntry> entry);
+
+  // Hands a received response over: it is delivered only when the I/O context runs the
+  // posted completion, which keeps the client alive until then. Throws boost::bad_weak_ptr
+  // when no shared pointer holds the client.
+  void Post(uint16_t sequence, PostedResponsePtr response);
+
  private:
-  // The posted hand-over. Its members go in this order so that the response copy is
-  // destroyed before the client reference, which may be the client's last.
-  struct Delivery {
-    PendingRequests* table;
-    boost::shared_ptr<Owner> client;
-    uint16_t sequence;
-    T response;
+  struct Delivery;
+  struct TimeoutHandler;
 
-    void operator()() { table->SetCompletion(sequence, response); }
-  };
-
-  // The wait handler of an entry's timer. It holds the table through a weak reference that
-  // shares the client's ownership, so it can neither keep the client alive nor reach a table
-  // whose client is gone or being destroyed.
-  struct TimeoutHandler {
-    boost::weak_ptr<PendingRequests> table;
-    uint16_t sequence;
-
-    void operator()(const boost::system::error_code& error) const {
-      if (error) return;  // cancelled by a response, or its entry destroyed
-      if (const boost::shared_ptr<PendingRequests> alive = table.lock()) alive->Timeout(error, sequence);
-    }
-  };
-
-  void StartTimer(PendingRequest<T>& entry) {
-    entry.timer_.async_wait(TimeoutHandler{boost::weak_ptr<PendingRequests>(client_->weak_from_this(), this),
-                                           entry.sequence_});
-  }
-
+  // Completes the oldest entry with `sequence`; a response that no entry waits for is dropped.
+  void Deliver(uint16_t sequence, PostedResponse& response);
   // Moves the oldest entry with `sequence` out of the table and stops its timer.
-  std::unique_ptr<PendingRequest<T>> TakeOut(uint16_t sequence) {
-    const auto found = std::find_if(requests_.begin(), requests_.end(),
-                                    [sequence](const auto& entry) { return entry->sequence_ == sequence; });
-    if (found == requests_.end()) return nullptr;
-    std::unique_ptr<PendingRequest<T>> entry = std::move(*found);
-    entry->timer_.cancel();
-    requests_.erase(found);
-    return entry;
-  }
+  std::unique_ptr<PendingEntry> TakeOut(uint16_t sequence);
 
   int32_t timeout_;
-  Owner* client_;
-  std::vector<std::unique_ptr<PendingRequest<T>>> requests_;
+  void* owner_;
+  const TableOwnerHooks* hooks_;
+  boost::asio::io_context& io_context_;
+  // The owner's member, read at each use; declared before the tables, so it outlives their sweep.
+  const boost::shared_ptr<std::recursive_mutex>* mutex_;
+  std::vector<std::unique_ptr<PendingEntry>> requests_;
+};
+
+template <typename T, typename Owner = Client>
+class PendingRequests : public PendingTable {
+ public:
+  using Callback = std::function<void(std::chrono::nanoseconds, const T&)>;
+
+  PendingRequests(int32_t timeout, Owner* client)
+      : PendingTable(timeout, client, TableOwner<Owner>::kHooks, client->io_context_, client->mutex_) {}
+
+  // Registers a future-style request whose frame carried `sequence`.
+  boost::unique_future<T> Create(uint16_t sequence);
+
+  // Registers a callback-style request; the handle can switch the callback off.
+  boost::weak_ptr<ConnectionBlock> CreateWithCallback(uint16_t sequence, const Callback& callback);
+
+  // A request that can no longer be registered (its client is being destroyed, or no shared
+  // pointer holds it, so that its time-out could never run) completes at once with code 10 and
+  // leaves no entry. Static: the client may call them when the table itself is already gone.
+  static boost::unique_future<T> CreateCancelled();
+  static boost::weak_ptr<ConnectionBlock> CreateCancelledWithCallback(const Callback& callback);
+
+  // Hands a received response over (PendingTable::Post); the record is moved, never copied,
+  // on its way to the promise or callback.
+  void Set(uint16_t sequence, T response);
+
+ private:
+  struct FutureEntry;
+  struct CallbackEntry;
+  class Box;
 };
 
 }  // namespace quarvex::client

@@ -5,13 +5,16 @@
 //
 //   fake_quarvex_server [--port N]     (default 9854; 0 lets the OS pick one)
 //
-// Prints "listening on 127.0.0.1:<port>" once ready and runs until SIGINT or SIGTERM.
+// Prints "listening on 127.0.0.1:<port>" once ready, then a line per accepted connection and per
+// answered Subscribe, and runs until SIGINT or SIGTERM; then it prints what it sent:
+//   "stopped: <c> connections, <s> log lines in states, <p> pushed"
 
 #include "support/fake_server/fake_server.h"
 #include "support/log_bodies/log_bodies.h"
 
 #include <signal.h>
 
+#include <atomic>
 #include <charconv>
 #include <chrono>
 #include <cstdio>
@@ -95,17 +98,35 @@ int main(int argc, char** argv) {
     quarvex::test::FakeServer server(quarvex::test::FakeServer::Options{port, false});
     ServerLog log;
     server.Reply(quarvex::test::kKeepAliveMessage, quarvex::test::Bytes{});
-    server.Reply(quarvex::test::kSubscribeMessage, [&log](const quarvex::test::Frame& request, size_t) {
+    std::atomic<size_t> state_lines{0};
+    server.Reply(quarvex::test::kSubscribeMessage, [&log, &state_lines](const quarvex::test::Frame& request, size_t) {
+      const std::vector<LogLine> lines = log.Lines();
+      state_lines += lines.size();
+      std::printf("subscribe answered: a state with %zu log lines\n", lines.size());
+      std::fflush(stdout);
       return quarvex::test::Answer{{quarvex::test::Frame{quarvex::test::kSubscribeMessage, request.sequence,
-                                                         quarvex::test::BuildStateWithLog(log.Lines())}}};
+                                                         quarvex::test::BuildStateWithLog(lines)}}};
     });
     std::printf("listening on 127.0.0.1:%u\n", static_cast<unsigned>(server.port()));
     std::fflush(stdout);
+    size_t accepted = 0;
+    size_t pushed = 0;
     const timespec second{1, 0};
     while (sigtimedwait(&stop, nullptr, &second) < 0) {
+      const size_t connections = server.ConnectionCount();
+      for (; accepted < connections; ++accepted) std::printf("connection %zu accepted\n", accepted + 1);
+      std::fflush(stdout);
+      bool open = false;
+      if (connections > 0) {
+        const quarvex::test::ConnectionRecord latest = server.Connection(connections - 1);
+        open = latest.upgraded && !latest.peer_closed && !latest.closed;
+      }
       // Without a connection the push does nothing; the line still shows in the next state.
       server.Send(quarvex::test::Frame{quarvex::test::kServerLogEvent, 0, quarvex::test::BuildLogEvent(log.Next())});
+      if (open) ++pushed;
     }
+    std::printf("stopped: %zu connections, %zu log lines in states, %zu pushed\n", server.ConnectionCount(),
+                state_lines.load(), pushed);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "fake_quarvex_server: %s\n", e.what());
     return 1;

@@ -15,7 +15,7 @@
 
 #include "client/client_lock.h"
 #include "client/error.h"
-#include "client/pending_requests.h"
+#include "client/pending_requests_typed.h"
 
 namespace quarvex::client::testing {
 
