@@ -4,14 +4,15 @@
 
 #include <boost/smart_ptr/make_shared.hpp>
 
+#include "client/session.h"
+
 namespace quarvex::client {
 
 Client::Client(boost::asio::io_context& io_context, const boost::shared_ptr<std::recursive_mutex>& mutex)
     : io_context_(io_context),
       mutex_(mutex),
       strand_(boost::asio::make_strand(io_context)),
-      socket_(boost::make_shared<sock::TcpSocket>(io_context, &strand_)),
-      writebuffer_(boost::make_shared<std::vector<char>>()) {
+      session_(boost::make_shared<Session>(io_context, strand_)) {
   // Every request kind of the one list has its table, and the order list names no other.
 #define QUARVEX_CHECK_TABLE(number, Request, request, RECORD, shape, reply, timeout) \
   static_assert(std::is_same_v<decltype(request##requests_), PendingRequests<RECORD>>);
@@ -22,13 +23,16 @@ Client::Client(boost::asio::io_context& io_context, const boost::shared_ptr<std:
 #undef QUARVEX_COUNT_TABLE
 }
 
-Client::~Client() {
+Client::~Client() { BeginDestruction(); }
+
+void Client::BeginDestruction() noexcept {
   // From here on a request made from a completion callback completes at once, and a
-  // Disconnect from one does nothing: the sweep below already ends every waiting request,
-  // and the members it would touch are being destroyed.
-  ClientLock lock(mutex_);
-  destroying_ = true;
+  // Disconnect or Connect from one starts nothing: the sweep below already ends every
+  // waiting request, and the object is on its way out.
   try {
+    ClientLock lock(mutex_);
+    if (destroying_) return;
+    destroying_ = true;
     CloseConnection();
   } catch (...) {
     // A callback threw; the tables' own destructors end whatever is left.
@@ -43,19 +47,29 @@ void Client::Disconnect() {
 
 void Client::CloseConnection() {
   ClientLock lock(mutex_);
+  // The session of this call: a callback of the sweep may connect a new one, which is not
+  // this call's to end.
+  const boost::shared_ptr<Session> session = session_;
+  {
+    struct Sweep {
+      int& depth;
+      ~Sweep() { --depth; }
+    } sweep{++sweeping_};
 #define QUARVEX_CANCEL_TABLE(request) request##requests_.CancelAll();
-  QUARVEX_PENDING_TABLES(QUARVEX_CANCEL_TABLE)
+    QUARVEX_PENDING_TABLES(QUARVEX_CANCEL_TABLE)
 #undef QUARVEX_CANCEL_TABLE
-  boost::system::error_code ignored;
-  socket_->GetSocket().close(ignored);
-  readbuffer_.consume(readbuffer_.size());
-  writequeue_.clear();
-  writebuffer_ = boost::make_shared<std::vector<char>>();
+  }
+  session->ended = true;
+  session->writequeue.clear();
+  // Closed on the strand, where the session's reads and writes run; an operation in flight
+  // completes with operation_aborted.
+  session->socket->Close();
 }
 
 void Client::MessageReceived(quarvex::Message, uint32_t) {}
 
 size_t Client::GetNumPendingControlStreams() const {
+  ClientLock lock(mutex_);
   return controlstreamrequests_.Size() + controlstream2requests_.Size() + controlstream3requests_.Size() +
          controlstream4requests_.Size();
 }

@@ -3,8 +3,12 @@
 // request waits for its end, and one virtual callback per kind of server event. The class is
 // abstract: a program derives from it and implements the event callbacks. A client always
 // lives in a boost::shared_ptr; its asynchronous operations hold shared or weak pointers to it.
+// Each Connect makes a new session (socket and buffers); Disconnect ends the current one, and
+// everything that touches a session's socket and buffers runs on the client's strand. With a
+// mutex, the client may be used from any thread while several threads run the I/O context.
 
 #include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -13,9 +17,10 @@
 #include <vector>
 
 #include <boost/asio/io_context.hpp>
+#include <boost/asio/post.hpp>
 #include <boost/asio/strand.hpp>
-#include <boost/asio/streambuf.hpp>
 #include <boost/smart_ptr/enable_shared_from_this.hpp>
+#include <boost/smart_ptr/make_shared.hpp>
 #include <boost/smart_ptr/shared_ptr.hpp>
 #include <boost/smart_ptr/weak_ptr.hpp>
 #include <boost/system/error_code.hpp>
@@ -36,6 +41,8 @@
 
 namespace quarvex::client {
 
+class Session;
+
 // Input bounds: an upgrade reply that runs longer without its blank line is refused, and a
 // frame that announces a larger body disconnects the client.
 inline constexpr size_t kMaxUpgradeReply = 16 * 1024;
@@ -54,10 +61,15 @@ class Client : public boost::enable_shared_from_this<Client> {
   Client& operator=(const Client&) = delete;
   virtual ~Client();
 
+  // Disconnects first, then connects a new session. A connect that Disconnect, a later
+  // Connect or the client's destruction ends completes with connection_aborted and starts
+  // nothing; while the client is being destroyed the callback runs at once with that code.
   virtual boost::weak_ptr<sock::ConnectionBlock> Connect(const sock::ProxyParams& proxyparams, const std::string& host,
                                                          uint16_t port, bool upgrade, ConnectCallback callback);
-  // Fails every waiting request of every table with code 10, closes the socket and empties
-  // the buffers. Derived clients that override it call it from their override.
+  // Fails every waiting request of every table with code 10, then ends the current session:
+  // its socket is closed on the strand and its queued frames are dropped. A request made from
+  // a callback during the sweep sends nothing and completes with code 10 too. Derived clients
+  // that override it call it from their override.
   virtual void Disconnect();
 
 #define QUARVEX_DECLARE_EVENT(Callback, event, parameters, arguments) virtual void Callback parameters = 0;
@@ -79,6 +91,7 @@ class Client : public boost::enable_shared_from_this<Client> {
 
   uint64_t GetBytesWritten() const { return byteswritten_; }
   static int GetDefaultTimeout() { return 10; }
+  // Takes the client mutex.
   size_t GetNumPendingControlStreams() const;
   sock::Strand& GetStrand() { return strand_; }
 
@@ -86,12 +99,15 @@ class Client : public boost::enable_shared_from_this<Client> {
   // The calling order of every request operation: under the client mutex, queue the frame
   // (`send` takes the next sequence number), then register the request for the sequence
   // number that its frame carried, so that no reply can find its request missing. While the
-  // client is being destroyed a request sends nothing, creates no entry and completes at once
-  // with code 10 "Operation cancelled".
+  // client is being destroyed, or Disconnect's sweep runs, a request sends nothing, creates
+  // no entry and completes with code 10 "Operation cancelled": the future at once; the
+  // callback at once too, except when the request was made from inside such an immediate
+  // completion, which then runs from the I/O context, so that a callback that retries on
+  // code 10 cannot recurse without end.
   template <typename T, typename Send>
   boost::unique_future<T> Request(PendingRequests<T>& table, Send&& send) {
     ClientLock lock(mutex_);
-    if (destroying_) return PendingRequests<T>::CreateCancelled();
+    if (destroying_ || sweeping_ > 0) return PendingRequests<T>::CreateCancelled();
     send();
     return table.Create(sequence_);
   }
@@ -100,10 +116,15 @@ class Client : public boost::enable_shared_from_this<Client> {
   boost::weak_ptr<ConnectionBlock> Request(PendingRequests<T>& table, Send&& send,
                                            const typename PendingRequests<T>::Callback& callback) {
     ClientLock lock(mutex_);
-    if (destroying_) return PendingRequests<T>::CreateCancelledWithCallback(callback);
+    if (destroying_ || sweeping_ > 0) return CompleteCancelled<T>(callback);
     send();
     return table.CreateWithCallback(sequence_, callback);
   }
+
+  // Sets the destruction guard, then sweeps the tables and ends the session. The destructor
+  // calls it; a derived class calls it first thing in its own destructor, so that no callback
+  // of the sweep can reach a half-destroyed object through a request or Connect.
+  void BeginDestruction() noexcept;
 
   // Interprets one received frame: inflates a compressed body, then completes the request it
   // answers or calls the event's callback (receive_dispatch.h). The read handlers call it once
@@ -118,35 +139,48 @@ class Client : public boost::enable_shared_from_this<Client> {
   template <typename>
   friend class Routes;
 
-  // Connection set-up and the receive loop (client_connection.cpp). Every read completion
-  // carries the generation of the connection that started it; one of an earlier connection
-  // leaves the buffers and the socket of a later one alone.
-  void HandleSocketConnect(uint64_t generation, const std::string& host, uint16_t port, bool upgrade,
-                           const ConnectCallback& callback, const boost::system::error_code& error,
-                           const boost::shared_ptr<sock::ConnectionBlock>& connectionblock);
-  void HandleUpgradeResponse(uint64_t generation, const boost::system::error_code& error, size_t size,
-                             const ConnectCallback& callback,
-                             const boost::shared_ptr<sock::ConnectionBlock>& connectionblock);
-  // Starts the receive loop of connection `generation`; false when a later Connect replaced it.
-  bool StartReceiving(uint64_t generation, const boost::system::error_code& error);
-  void HandleHeader(uint64_t generation, const boost::system::error_code& error);
-  void HandleBody(uint64_t generation, const boost::system::error_code& error, bool errorflag, bool compressed,
-                  quarvex::Message message, uint16_t sequence, uint64_t size);
-  // Handles every whole frame already buffered, then reads the bytes still missing.
-  void ReceiveBuffered(uint64_t generation);
-  void ReadMore(uint64_t generation, size_t missing, bool body, bool errorflag, bool compressed,
-                quarvex::Message message, uint16_t sequence, uint64_t size);
-  void EndReceiving(uint64_t generation);
-  // Raises Disconnected under the client mutex, once per connection, and only while that
-  // connection is the current one.
-  void RaiseDisconnected(uint64_t generation);
+  template <typename T>
+  boost::weak_ptr<ConnectionBlock> CompleteCancelled(const typename PendingRequests<T>::Callback& callback) {
+    if (immediatecancels_ == 0) {
+      struct Nest {
+        int& depth;
+        ~Nest() { --depth; }
+      } nest{++immediatecancels_};
+      return PendingRequests<T>::CreateCancelledWithCallback(callback);
+    }
+    const boost::shared_ptr<ConnectionBlock> block = boost::make_shared<ConnectionBlock>(true);
+    boost::asio::post(io_context_, [callback, block, start = std::chrono::steady_clock::now()] {
+      ApplyCallbackRule(callback, block.get(), start, CancelledResponse<T>());
+    });
+    return block;
+  }
 
-  // The send path (client_send.cpp).
+  // Connection set-up and the receive loop (client_connection.cpp). Every completion holds
+  // its session; one of an ended session starts nothing new.
+  void HandleSocketConnect(const boost::shared_ptr<Session>& session, const std::string& host, uint16_t port,
+                           bool upgrade, const ConnectCallback& callback, const boost::system::error_code& error,
+                           const boost::shared_ptr<sock::ConnectionBlock>& connectionblock);
+  void HandleUpgradeResponse(const boost::shared_ptr<Session>& session, const boost::system::error_code& error,
+                             size_t size, const ConnectCallback& callback,
+                             const boost::shared_ptr<sock::ConnectionBlock>& connectionblock);
+  void HandleHeader(const boost::shared_ptr<Session>& session, const boost::system::error_code& error);
+  void HandleBody(const boost::shared_ptr<Session>& session, const boost::system::error_code& error, bool errorflag,
+                  bool compressed, quarvex::Message message, uint16_t sequence, uint64_t size);
+  // Handles every whole frame already buffered, then reads the bytes still missing.
+  void ReceiveBuffered(const boost::shared_ptr<Session>& session);
+  void ReadMore(const boost::shared_ptr<Session>& session, size_t missing, bool body, bool errorflag,
+                bool compressed, quarvex::Message message, uint16_t sequence, uint64_t size);
+  void EndReceiving(const boost::shared_ptr<Session>& session);
+  // Raises Disconnected under the client mutex, once per session, and only while that
+  // session is the current one.
+  void RaiseDisconnected(const boost::shared_ptr<Session>& session);
+
+  // The send path (client_send.cpp): frames go to the current session's queue; the write
+  // pump on the strand sends the whole queue as one write.
   void AppendFrame(quarvex::Message message, const uint8_t* payload, size_t size);
-  void Append(const char* data, size_t size, std::vector<char>& target);
-  void StartWrite();
-  void HandleWrite(uint64_t generation, const boost::shared_ptr<std::vector<char>>& buffer,
-                   const boost::system::error_code& error, size_t size);
+  void QueueWrite();
+  void StartWrite(const boost::shared_ptr<Session>& session);
+  void HandleWrite(const boost::shared_ptr<Session>& session, const boost::system::error_code& error, size_t size);
 
   // Send builders of the request operations.
   QUARVEX_REQUEST_OPERATIONS(QUARVEX_DECLARE_SEND_BUILDER)
@@ -156,10 +190,10 @@ class Client : public boost::enable_shared_from_this<Client> {
 
   boost::asio::io_context& io_context_;
   boost::shared_ptr<std::recursive_mutex> mutex_;
-  // Serialises the read completions; the socket wraps its own completions in it too.
+  // Serialises every completion of every session: the sockets run theirs in it too.
   sock::Strand strand_;
-  boost::shared_ptr<sock::TcpSocket> socket_;
-  boost::asio::streambuf readbuffer_;
+  // The current session; replaced by Connect only.
+  boost::shared_ptr<Session> session_;
 
  protected:
   // The sequence number of the request sent last; the send path increments it.
@@ -168,6 +202,10 @@ class Client : public boost::enable_shared_from_this<Client> {
  private:
   // Set when destruction begins; declared before the tables so that it outlives them.
   bool destroying_ = false;
+  // Non-zero while Disconnect's sweep runs (nested Disconnects count up).
+  int sweeping_ = 0;
+  // Depth of immediate code-10 completions of requests made during a sweep or destruction.
+  int immediatecancels_ = 0;
 
  protected:
 #define QUARVEX_DECLARE_TABLE(request) \
@@ -180,11 +218,6 @@ class Client : public boost::enable_shared_from_this<Client> {
   // The inflate stream (`zstream_`) and buffer (`inflatebuffer_`) of the receive dispatch.
   DispatchBuffers dispatchbuffers_;
   std::atomic<uint64_t> byteswritten_{0};
-  std::vector<char> writequeue_;
-  boost::shared_ptr<std::vector<char>> writebuffer_;
-  // Counts the connections: every Connect starts a new one.
-  uint64_t generation_ = 0;
-  bool disconnectedraised_ = false;
 };
 
 }  // namespace quarvex::client

@@ -14,6 +14,7 @@
 
 #include "client/client.h"
 #include "client/message_header.h"
+#include "client/session.h"
 
 namespace quarvex::client {
 
@@ -23,6 +24,9 @@ constexpr std::string_view kUpgradeDelimiter = "\r\n\r\n";
 constexpr std::string_view kUpgradeStatusLine = "HTTP/1.1 200 OK";
 
 boost::system::error_code BadMessage() { return boost::system::errc::make_error_code(boost::system::errc::bad_message); }
+boost::system::error_code Aborted() {
+  return boost::system::errc::make_error_code(boost::system::errc::connection_aborted);
+}
 
 // Ends the reply read at the blank line, or as soon as the buffer holds more than a reply may
 // have; the handler then finds no delimiter at the end and refuses the reply.
@@ -65,66 +69,57 @@ namespace quarvex::client {
 boost::weak_ptr<sock::ConnectionBlock> Client::Connect(const sock::ProxyParams& proxyparams, const std::string& host,
                                                        uint16_t port, bool upgrade, ConnectCallback callback) {
   Disconnect();
-  boost::shared_ptr<sock::TcpSocket> socket;
-  uint64_t generation = 0;
-  {
-    ClientLock lock(mutex_);
-    socket_ = boost::make_shared<sock::TcpSocket>(io_context_, &strand_);
-    socket = socket_;
-    generation = ++generation_;
-    disconnectedraised_ = false;
-  }
+  ClientLock lock(mutex_);
+  // No shared pointer holds a client that is being destroyed: nothing can be started.
   const boost::weak_ptr<Client> weak = weak_from_this();
-  return socket->Connect(
+  if (destroying_ || weak.expired()) {
+    if (callback) callback(Aborted());
+    return {};
+  }
+  const auto session = boost::make_shared<Session>(io_context_, strand_);
+  session_ = session;
+  return session->socket->Connect(
       proxyparams, host, port,
-      [weak, generation, host, port, upgrade, callback = std::move(callback)](
+      [weak, session, host, port, upgrade, callback = std::move(callback)](
           const boost::system::error_code& error, const boost::shared_ptr<sock::ConnectionBlock>& connectionblock) {
         const boost::shared_ptr<Client> client = weak.lock();
         if (!client) {
-          if (callback) callback(boost::system::errc::make_error_code(boost::system::errc::connection_aborted));
+          if (callback) callback(Aborted());
           return;
         }
-        client->HandleSocketConnect(generation, host, port, upgrade, callback, error, connectionblock);
+        client->HandleSocketConnect(session, host, port, upgrade, callback, error, connectionblock);
       });
 }
 
-void Client::HandleSocketConnect(uint64_t generation, const std::string& host, uint16_t port, bool upgrade,
-                                 const ConnectCallback& callback, const boost::system::error_code& error,
+void Client::HandleSocketConnect(const boost::shared_ptr<Session>& session, const std::string& host, uint16_t port,
+                                 bool upgrade, const ConnectCallback& callback, const boost::system::error_code& error,
                                  const boost::shared_ptr<sock::ConnectionBlock>& connectionblock) {
+  bool ended = false;
+  {
+    ClientLock lock(mutex_);
+    ended = session->ended || session != session_ || destroying_;
+  }
+  // A connect that Disconnect or a later Connect ended has nothing left to connect.
+  if (ended) {
+    if (callback) callback(Aborted());
+    return;
+  }
   if (error) {
     if (callback) callback(error);
     return;
   }
-  bool replaced = false;
-  {
-    // A connect that completes after a later Connect has nothing left to connect.
-    ClientLock lock(mutex_);
-    replaced = generation != generation_;
-  }
-  if (replaced) {
-    if (callback) callback(boost::system::errc::make_error_code(boost::system::errc::connection_aborted));
-    return;
-  }
   if (!upgrade) {
-    const bool current = StartReceiving(generation, error);
-    if (callback) {
-      callback(current ? error : boost::system::errc::make_error_code(boost::system::errc::connection_aborted));
+    {
+      ClientLock lock(mutex_);
+      ReceiveBuffered(session);
     }
+    if (callback) callback(error);
     return;
   }
   const std::string request =
       "GET /quarvex HTTP/1.1\r\nHost: " + host + ":" + std::to_string(port) + "\r\nUpgrade: quarvex\r\n\r\n";
   boost::system::error_code writeerror;
-  {
-    // Checked again in every scope that touches the socket: another thread's Connect may have
-    // replaced it since.
-    ClientLock lock(mutex_);
-    if (generation != generation_) {
-      writeerror = boost::system::errc::make_error_code(boost::system::errc::connection_aborted);
-    } else {
-      boost::asio::write(socket_->GetSocket(), boost::asio::buffer(request), writeerror);
-    }
-  }
+  boost::asio::write(session->socket->GetSocket(), boost::asio::buffer(request), writeerror);
   if (writeerror) {
     if (callback) callback(writeerror);
     return;
@@ -133,39 +128,34 @@ void Client::HandleSocketConnect(uint64_t generation, const std::string& host, u
   // again lets the handshake's outcome be delivered once, or cancelled.
   connectionblock->connected_ = true;
   const boost::shared_ptr<Client> self = shared_from_this();
-  {
-    ClientLock lock(mutex_);
-    if (generation == generation_) {
-      boost::asio::async_read_until(
-          socket_->GetSocket(), readbuffer_, UpgradeReplyEnd{&readbuffer_},
-          boost::asio::bind_executor(strand_, [self, generation, callback, connectionblock](
-                                                  const boost::system::error_code& readerror, size_t size) {
-            self->HandleUpgradeResponse(generation, readerror, size, callback, connectionblock);
-          }));
-      return;
-    }
-  }
-  Deliver(connectionblock, callback, boost::system::errc::make_error_code(boost::system::errc::connection_aborted));
+  boost::asio::async_read_until(
+      session->socket->GetSocket(), session->readbuffer, UpgradeReplyEnd{&session->readbuffer},
+      boost::asio::bind_executor(strand_, [self, session, callback, connectionblock](
+                                              const boost::system::error_code& readerror, size_t size) {
+        self->HandleUpgradeResponse(session, readerror, size, callback, connectionblock);
+      }));
 }
 
-void Client::HandleUpgradeResponse(uint64_t generation, const boost::system::error_code& error, size_t size,
-                                   const ConnectCallback& callback,
+void Client::HandleUpgradeResponse(const boost::shared_ptr<Session>& session, const boost::system::error_code& error,
+                                   size_t size, const ConnectCallback& callback,
                                    const boost::shared_ptr<sock::ConnectionBlock>& connectionblock) {
-  if (error) {
-    Deliver(connectionblock, callback, BadMessage());
-    return;
-  }
+  bool ended = false;
   bool accepted = false;
   {
     ClientLock lock(mutex_);
-    if (generation == generation_) {
-      const char* data = static_cast<const char*>(readbuffer_.data().data());
-      const std::string_view reply(data, std::min(size, readbuffer_.size()));
+    ended = session->ended || session != session_ || destroying_;
+    if (!ended && !error) {
+      const char* data = static_cast<const char*>(session->readbuffer.data().data());
+      const std::string_view reply(data, std::min(size, session->readbuffer.size()));
       // Only the status line counts; it ends at the first carriage return or line feed.
       const std::string_view statusline = reply.substr(0, reply.find_first_of("\r\n"));
       accepted = size <= kMaxUpgradeReply && reply.ends_with(kUpgradeDelimiter) && statusline == kUpgradeStatusLine;
-      readbuffer_.consume(reply.size());
+      session->readbuffer.consume(reply.size());
     }
+  }
+  if (ended) {
+    Deliver(connectionblock, callback, Aborted());
+    return;
   }
   if (!accepted) {
     Deliver(connectionblock, callback, BadMessage());
@@ -174,104 +164,95 @@ void Client::HandleUpgradeResponse(uint64_t generation, const boost::system::err
   Deliver(connectionblock, callback, boost::system::error_code());
   // Frames that came with the reply are handled now, without waiting for more bytes.
   ClientLock lock(mutex_);
-  if (generation == generation_) ReceiveBuffered(generation);
+  ReceiveBuffered(session);
 }
 
-bool Client::StartReceiving(uint64_t generation, const boost::system::error_code& error) {
+void Client::HandleHeader(const boost::shared_ptr<Session>& session, const boost::system::error_code& error) {
   ClientLock lock(mutex_);
-  if (generation != generation_) return false;
   if (error) {
-    EndReceiving(generation);
-    return true;
-  }
-  ReceiveBuffered(generation);
-  return true;
-}
-
-void Client::HandleHeader(uint64_t generation, const boost::system::error_code& error) {
-  ClientLock lock(mutex_);
-  if (generation != generation_) return;
-  if (error) {
-    EndReceiving(generation);
+    EndReceiving(session);
     return;
   }
-  ReceiveBuffered(generation);
+  ReceiveBuffered(session);
 }
 
-void Client::HandleBody(uint64_t generation, const boost::system::error_code& error, bool errorflag, bool compressed,
-                        quarvex::Message message, uint16_t sequence, uint64_t size) {
+void Client::HandleBody(const boost::shared_ptr<Session>& session, const boost::system::error_code& error,
+                        bool errorflag, bool compressed, quarvex::Message message, uint16_t sequence, uint64_t size) {
   ClientLock lock(mutex_);
-  if (generation != generation_) return;
-  if (error || readbuffer_.size() < size) {
-    EndReceiving(generation);
+  boost::asio::streambuf& buffer = session->readbuffer;
+  if (error || session->ended || buffer.size() < size) {
+    EndReceiving(session);
     return;
   }
-  HandleMessage(errorflag, compressed, message, sequence, static_cast<const char*>(readbuffer_.data().data()),
+  HandleMessage(errorflag, compressed, message, sequence, static_cast<const char*>(buffer.data().data()),
                 static_cast<size_t>(size));
-  if (generation != generation_) return;
-  readbuffer_.consume(std::min<size_t>(size, readbuffer_.size()));
-  ReceiveBuffered(generation);
+  buffer.consume(std::min<size_t>(size, buffer.size()));
+  ReceiveBuffered(session);
 }
 
-void Client::ReceiveBuffered(uint64_t generation) {
-  // A callback run by a frame may disconnect or connect again; the loop then stops here, and
-  // the read it starts on a closed socket fails and ends the loop.
-  while (generation == generation_) {
-    if (readbuffer_.size() < MessageHeader::kSize) {
-      ReadMore(generation, MessageHeader::kSize - readbuffer_.size(), false, false, false, {}, 0, 0);
+void Client::ReceiveBuffered(const boost::shared_ptr<Session>& session) {
+  boost::asio::streambuf& buffer = session->readbuffer;
+  // A callback run by a frame may disconnect or connect again; the loop of the ended session
+  // then stops here, as its aborted read would.
+  while (true) {
+    if (session->ended) {
+      EndReceiving(session);
+      return;
+    }
+    if (buffer.size() < MessageHeader::kSize) {
+      ReadMore(session, MessageHeader::kSize - buffer.size(), false, false, false, {}, 0, 0);
       return;
     }
     const MessageHeader header =
-        *MessageHeader::Decode(static_cast<const uint8_t*>(readbuffer_.data().data()), MessageHeader::kSize);
-    readbuffer_.consume(MessageHeader::kSize);
+        *MessageHeader::Decode(static_cast<const uint8_t*>(buffer.data().data()), MessageHeader::kSize);
+    buffer.consume(MessageHeader::kSize);
     if (header.size > kMaxFrameBody) {
-      readbuffer_.consume(readbuffer_.size());
+      buffer.consume(buffer.size());
       Disconnect();
-      RaiseDisconnected(generation);
+      RaiseDisconnected(session);
       return;
     }
     MessageReceived(header.message, static_cast<uint32_t>(MessageHeader::kSize + header.size));
-    if (generation != generation_) return;
+    if (session->ended) continue;
     if (header.size == 0) {
       HandleMessage(header.GetError(), header.GetCompressed(), header.message, header.sequence, nullptr, 0);
       continue;
     }
-    if (readbuffer_.size() < header.size) {
-      ReadMore(generation, header.size - readbuffer_.size(), true, header.GetError(), header.GetCompressed(),
-               header.message, header.sequence, header.size);
+    if (buffer.size() < header.size) {
+      ReadMore(session, header.size - buffer.size(), true, header.GetError(), header.GetCompressed(), header.message,
+               header.sequence, header.size);
       return;
     }
     HandleMessage(header.GetError(), header.GetCompressed(), header.message, header.sequence,
-                  static_cast<const char*>(readbuffer_.data().data()), header.size);
-    if (generation != generation_) return;
-    readbuffer_.consume(std::min<size_t>(header.size, readbuffer_.size()));
+                  static_cast<const char*>(buffer.data().data()), header.size);
+    buffer.consume(std::min<size_t>(header.size, buffer.size()));
   }
 }
 
-void Client::ReadMore(uint64_t generation, size_t missing, bool body, bool errorflag, bool compressed,
-                      quarvex::Message message, uint16_t sequence, uint64_t size) {
+void Client::ReadMore(const boost::shared_ptr<Session>& session, size_t missing, bool body, bool errorflag,
+                      bool compressed, quarvex::Message message, uint16_t sequence, uint64_t size) {
   const boost::shared_ptr<Client> self = shared_from_this();
   boost::asio::async_read(
-      socket_->GetSocket(), readbuffer_, boost::asio::transfer_exactly(missing),
-      boost::asio::bind_executor(strand_, [self, generation, body, errorflag, compressed, message, sequence, size](
+      session->socket->GetSocket(), session->readbuffer, boost::asio::transfer_exactly(missing),
+      boost::asio::bind_executor(strand_, [self, session, body, errorflag, compressed, message, sequence, size](
                                               const boost::system::error_code& error, size_t) {
         if (body) {
-          self->HandleBody(generation, error, errorflag, compressed, message, sequence, size);
+          self->HandleBody(session, error, errorflag, compressed, message, sequence, size);
         } else {
-          self->HandleHeader(generation, error);
+          self->HandleHeader(session, error);
         }
       }));
 }
 
-void Client::EndReceiving(uint64_t generation) {
-  readbuffer_.consume(readbuffer_.size());
-  RaiseDisconnected(generation);
+void Client::EndReceiving(const boost::shared_ptr<Session>& session) {
+  session->readbuffer.consume(session->readbuffer.size());
+  RaiseDisconnected(session);
 }
 
-void Client::RaiseDisconnected(uint64_t generation) {
+void Client::RaiseDisconnected(const boost::shared_ptr<Session>& session) {
   ClientLock lock(mutex_);
-  if (generation != generation_ || disconnectedraised_ || destroying_) return;
-  disconnectedraised_ = true;
+  if (session != session_ || session->disconnectedraised || destroying_) return;
+  session->disconnectedraised = true;
   Disconnected();
 }
 

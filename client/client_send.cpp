@@ -1,10 +1,14 @@
-// The send path: frames numbered by the sequence counter, collected in the write buffer or,
-// while a write is in flight, in the queue that becomes the next write.
+// The send path: frames numbered by the sequence counter, collected in the current session's
+// queue; the write pump on the strand sends the whole queue as one write, so that frames made
+// while a write is in flight go out together with the next one.
+#include <boost/asio/bind_executor.hpp>
 #include <boost/asio/buffer.hpp>
+#include <boost/asio/post.hpp>
 #include <boost/asio/write.hpp>
 
 #include "client/client.h"
 #include "client/message_header.h"
+#include "client/session.h"
 
 namespace quarvex::client {
 
@@ -12,15 +16,11 @@ void Client::AppendFrame(quarvex::Message message, const uint8_t* payload, size_
   ++sequence_;
   const MessageHeader header(static_cast<uint32_t>(size), false, false, message, sequence_);
   const auto bytes = header.Encode();
-  const bool idle = writebuffer_->empty();
-  std::vector<char>& target = idle ? *writebuffer_ : writequeue_;
-  Append(reinterpret_cast<const char*>(bytes.data()), bytes.size(), target);
-  if (size != 0) Append(reinterpret_cast<const char*>(payload), size, target);
-  if (idle) StartWrite();
-}
-
-void Client::Append(const char* data, size_t size, std::vector<char>& target) {
-  target.insert(target.end(), data, data + size);
+  std::vector<char>& queue = session_->writequeue;
+  queue.insert(queue.end(), reinterpret_cast<const char*>(bytes.data()),
+               reinterpret_cast<const char*>(bytes.data()) + bytes.size());
+  if (size != 0) queue.insert(queue.end(), reinterpret_cast<const char*>(payload), reinterpret_cast<const char*>(payload) + size);
+  QueueWrite();
 }
 
 void Client::Send(const char* data, size_t size) { Send(data, size, nullptr, 0, nullptr, 0, nullptr, 0); }
@@ -37,50 +37,58 @@ void Client::Send(const char* data1, size_t size1, const char* data2, size_t siz
 void Client::Send(const char* data1, size_t size1, const char* data2, size_t size2, const char* data3, size_t size3,
                   const char* data4, size_t size4) {
   ClientLock lock(mutex_);
-  const bool idle = writebuffer_->empty();
-  std::vector<char>& target = idle ? *writebuffer_ : writequeue_;
-  Append(data1, size1, target);
-  if (data2) Append(data2, size2, target);
-  if (data3) Append(data3, size3, target);
-  if (data4) Append(data4, size4, target);
-  if (idle && !writebuffer_->empty()) StartWrite();
+  if (destroying_) return;
+  std::vector<char>& queue = session_->writequeue;
+  queue.insert(queue.end(), data1, data1 + size1);
+  if (data2) queue.insert(queue.end(), data2, data2 + size2);
+  if (data3) queue.insert(queue.end(), data3, data3 + size3);
+  if (data4) queue.insert(queue.end(), data4, data4 + size4);
+  if (!queue.empty()) QueueWrite();
 }
 
-void Client::StartWrite() {
-  const boost::shared_ptr<Client> self = shared_from_this();
-  const boost::shared_ptr<std::vector<char>> buffer = writebuffer_;
-  boost::asio::async_write(socket_->GetSocket(), boost::asio::buffer(*buffer),
-                           [self, buffer, generation = generation_](const boost::system::error_code& error,
-                                                                    size_t size) {
-                             self->HandleWrite(generation, buffer, error, size);
-                           });
+void Client::QueueWrite() {
+  const boost::shared_ptr<Session>& session = session_;
+  if (session->writing || session->writefailed || destroying_) return;
+  // Not owned by a shared pointer (or on its way out): no write can be kept alive.
+  const boost::shared_ptr<Client> self = weak_from_this().lock();
+  if (!self) return;
+  session->writing = true;
+  boost::asio::post(strand_, [self, session] {
+    ClientLock lock(self->mutex_);
+    self->StartWrite(session);
+  });
 }
 
-void Client::HandleWrite(uint64_t generation, const boost::shared_ptr<std::vector<char>>& buffer,
-                         const boost::system::error_code& error, size_t size) {
-  if (error) {
-    ClientLock lock(mutex_);
-    // The socket of a later connection is not this write's to close.
-    if (generation != generation_) return;
-    boost::system::error_code ignored;
-    socket_->GetSocket().close(ignored);
-    RaiseDisconnected(generation);
+void Client::StartWrite(const boost::shared_ptr<Session>& session) {
+  session->writebuffer.clear();
+  session->writebuffer.swap(session->writequeue);
+  if (session->writebuffer.empty()) {
+    session->writing = false;
     return;
   }
-  byteswritten_ += size;
+  const boost::shared_ptr<Client> self = shared_from_this();
+  boost::asio::async_write(session->socket->GetSocket(), boost::asio::buffer(session->writebuffer),
+                           boost::asio::bind_executor(strand_, [self, session](const boost::system::error_code& error,
+                                                                               size_t size) {
+                             self->HandleWrite(session, error, size);
+                           }));
+}
+
+void Client::HandleWrite(const boost::shared_ptr<Session>& session, const boost::system::error_code& error,
+                         size_t size) {
+  if (!error) byteswritten_ += size;
   ClientLock lock(mutex_);
-  // Disconnect gave the pump new buffers; they belong to whatever was sent since.
-  if (generation != generation_ || buffer != writebuffer_) return;
-  if (buffer->size() == size) {
-    buffer->clear();
-  } else {
-    buffer->erase(buffer->begin(), buffer->begin() + static_cast<std::ptrdiff_t>(size));
+  if (error) {
+    // The failed bytes are dropped and nothing more is written on this session.
+    session->writing = false;
+    session->writefailed = true;
+    session->writequeue.clear();
+    boost::system::error_code ignored;
+    session->socket->GetSocket().close(ignored);
+    RaiseDisconnected(session);
+    return;
   }
-  if (buffer->empty()) {
-    if (writequeue_.empty()) return;
-    buffer->swap(writequeue_);
-  }
-  StartWrite();
+  StartWrite(session);
 }
 
 }  // namespace quarvex::client

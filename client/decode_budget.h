@@ -11,10 +11,14 @@
 namespace quarvex::client {
 
 // Honest bodies copy out a few times their own size; aliasing bodies copy out their size
-// times the fan-out. The largest body (32 MiB inflated) may so cost at most 512 MiB.
+// times the fan-out.
 inline constexpr uint64_t kDecodeBudgetPerBodyByte = 16;
 // Small bodies get at least this much, so that a short reply is never refused.
 inline constexpr uint64_t kDecodeBudgetFloor = uint64_t{1} << 20;
+// No body, however large, may make the converters copy out more than this: a large body
+// whose offsets alias one small string would otherwise stay within its per-byte budget and
+// still have the client hold gigabytes while its callback runs.
+inline constexpr uint64_t kDecodeBudgetMax = uint64_t{256} << 20;
 
 struct DecodeBudgetExceeded : std::exception {
   const char* what() const noexcept override { return "decode budget exceeded"; }
@@ -22,7 +26,10 @@ struct DecodeBudgetExceeded : std::exception {
 
 class DecodeBudget {
  public:
-  explicit DecodeBudget(size_t body_size) : left_(kDecodeBudgetFloor + kDecodeBudgetPerBodyByte * body_size) {}
+  explicit DecodeBudget(size_t body_size)
+      : left_(body_size >= (kDecodeBudgetMax - kDecodeBudgetFloor) / kDecodeBudgetPerBodyByte
+                  ? kDecodeBudgetMax
+                  : kDecodeBudgetFloor + kDecodeBudgetPerBodyByte * body_size) {}
 
   // Throws DecodeBudgetExceeded when `bytes` is more than what is left; the decoder of the
   // frame catches it and treats the frame as unverifiable.

@@ -17,8 +17,10 @@ Connection::Connection(boost::asio::io_context& io_context, const boost::shared_
       port_(port) {}
 
 Connection::~Connection() {
-  // The base's own Disconnect: no override runs and no signal is emitted during destruction.
-  quarvex::client::Client::Disconnect();
+  // The base's own disconnect, with the client's destruction guard set first: a callback of
+  // the sweep that requests again or connects completes at once with code 10 or
+  // connection_aborted and sends nothing. No override runs and no signal is emitted.
+  BeginDestruction();
 }
 
 boost::weak_ptr<sock::ConnectionBlock> Connection::Connect(

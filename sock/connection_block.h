@@ -20,7 +20,7 @@ class ConnectionBlock {
 };
 
 // Clears the block's flag so that the completion never runs; the work in flight goes on
-// and its result is dropped. An empty or expired handle does nothing.
+// and its result is dropped, but no further address is tried. An empty or expired handle does nothing.
 void CancelConnect(const boost::weak_ptr<ConnectionBlock>& handle);
 
 bool IsConnectPending(const boost::weak_ptr<ConnectionBlock>& handle);

@@ -26,11 +26,29 @@ constexpr uint32_t kClientNonceLength = 16;
 struct HttpHandshake {
   HTTPPARAMS params;
   Socket::HttpCompletion completion;
+  Endpoints endpoints;  // the proxy's addresses, tried in turn
+  size_t index = 0;     // the address in use
   boost::beast::flat_buffer buffer;
   std::optional<http::response_parser<http::string_body>> parser;
   std::string request;  // outlives its asynchronous write
-  bool answered = false;  // the Digest answer has been sent
+  std::optional<DigestChallenge> challenge;  // set once the answer is due
+  bool reconnected = false;  // the answer went over a second connection
 };
+
+namespace {
+
+bool IsHttpError(const boost::system::error_code& error) {
+  return error.category() == http::make_error_code(http::error::end_of_stream).category();
+}
+
+// The proxy ended the connection that carried its challenge.
+bool IsConnectionEnd(const boost::system::error_code& error) {
+  return error == http::error::end_of_stream || error == http::error::partial_message ||
+         error == boost::asio::error::eof || error == boost::asio::error::connection_reset ||
+         error == boost::asio::error::broken_pipe;
+}
+
+}  // namespace
 
 void Socket::HttpConnect(const std::string& proxyhostname, uint16_t proxyport,
                          const std::string& hostname, uint16_t port, const std::string& username,
@@ -39,7 +57,7 @@ void Socket::HttpConnect(const std::string& proxyhostname, uint16_t proxyport,
   state->params = {proxyhostname, proxyport, hostname, port, username, password};
   state->completion = std::move(completion);
   if (HasUnsafeHeaderChar(hostname) || HasUnsafeHeaderChar(username)) {
-    boost::asio::post(resolver_.get_executor(), [state] { state->completion(InvalidArgument()); });
+    boost::asio::post(strand_, [state] { state->completion(InvalidArgument()); });
     return;
   }
   boost::system::error_code parse_error;
@@ -47,36 +65,55 @@ void Socket::HttpConnect(const std::string& proxyhostname, uint16_t proxyport,
       proxyhostname == "localhost" ? boost::asio::ip::make_address_v4("127.0.0.1")
                                    : boost::asio::ip::make_address(proxyhostname, parse_error);
   if (!parse_error) {
-    StartHttpConnect(state, tcp::endpoint(address, proxyport));
+    state->endpoints.emplace_back(address, proxyport);
+    StartHttpConnect(state);
     return;
   }
   auto self = shared_from_this();
-  Resolve(proxyhostname, proxyport,
-          [self, state](const boost::system::error_code& error, Endpoints endpoints) {
-            self->HandleHttpResolve(state, error, endpoints);
-          });
+  ResolveOnStrand(proxyhostname, proxyport,
+                  [self, state](const boost::system::error_code& error, Endpoints endpoints) {
+                    self->HandleHttpResolve(state, error, endpoints);
+                  });
+}
+
+void Socket::FailHttp(const std::shared_ptr<HttpHandshake>& state, const boost::system::error_code& error) {
+  // The parser's categories stay inside; a cut or malformed exchange is a protocol error.
+  if (Abandoned()) return state->completion(boost::asio::error::operation_aborted);
+  state->completion(IsHttpError(error) || error == boost::asio::error::eof ? ProtocolError() : error);
 }
 
 void Socket::HandleHttpResolve(const std::shared_ptr<HttpHandshake>& state,
                                const boost::system::error_code& error,
                                const Endpoints& endpoints) {
+  if (Abandoned()) return state->completion(boost::asio::error::operation_aborted);
   if (error || endpoints.empty()) return state->completion(ProtocolError());
-  // Only the first address of the proxy is tried.
-  StartHttpConnect(state, endpoints.front());
+  state->endpoints = endpoints;
+  StartHttpConnect(state);
 }
 
-void Socket::StartHttpConnect(const std::shared_ptr<HttpHandshake>& state,
-                              const tcp::endpoint& endpoint) {
+void Socket::StartHttpConnect(const std::shared_ptr<HttpHandshake>& state) {
   auto self = shared_from_this();
-  StartConnect(endpoint, [self, state](const boost::system::error_code& error) {
+  StartConnect(state->endpoints[state->index], [self, state](const boost::system::error_code& error) {
     self->HandleHttpConnect(state, error);
   });
 }
 
 void Socket::HandleHttpConnect(const std::shared_ptr<HttpHandshake>& state,
                                const boost::system::error_code& error) {
-  if (error) return state->completion(ProtocolError());
-  WriteHttpRequest(state, std::string());
+  if (!error) {
+    if (!state->challenge) return WriteHttpRequest(state, std::string());
+    return AnswerHttpChallenge(state);
+  }
+  if (Abandoned() || error == boost::asio::error::operation_aborted) {
+    return state->completion(boost::asio::error::operation_aborted);
+  }
+  // The re-connect for the answer goes to the address that sent the challenge only.
+  if (state->challenge || ++state->index >= state->endpoints.size()) {
+    return state->completion(ProtocolError());
+  }
+  boost::system::error_code ignored;
+  GetSocket().close(ignored);
+  StartHttpConnect(state);
 }
 
 void Socket::WriteHttpRequest(const std::shared_ptr<HttpHandshake>& state,
@@ -85,10 +122,16 @@ void Socket::WriteHttpRequest(const std::shared_ptr<HttpHandshake>& state,
   state->request = ConnectRequest(p.hostname, p.port, p.proxyhostname, p.proxyport, authorization);
   auto self = shared_from_this();
   boost::asio::async_write(GetSocket(), boost::asio::buffer(state->request),
-                           [self, state](const boost::system::error_code& error, size_t) {
-                             if (error) return state->completion(error);
+                           boost::asio::bind_executor(strand_, [self, state](const boost::system::error_code& error,
+                                                                             size_t) {
+                             if (error) {
+                               if (state->challenge && !state->reconnected && IsConnectionEnd(error)) {
+                                 return self->ReconnectHttp(state);
+                               }
+                               return self->FailHttp(state, error);
+                             }
                              self->ReadHttpReply(state);
-                           });
+                           }));
 }
 
 void Socket::ReadHttpReply(const std::shared_ptr<HttpHandshake>& state) {
@@ -96,12 +139,19 @@ void Socket::ReadHttpReply(const std::shared_ptr<HttpHandshake>& state) {
   state->parser->body_limit(kMaxChallengeBody);
   auto self = shared_from_this();
   // Only the header: a 2xx reply to CONNECT has no body, the tunnel starts after it.
-  http::async_read_header(GetSocket(), state->buffer, *state->parser,
-                          [self, state](const boost::system::error_code& error, size_t) {
-                            if (error) return state->completion(error);
-                            if (state->answered) return self->HandleHttpAuthResponse(state);
-                            self->HandleHttpResponse(state);
-                          });
+  http::async_read_header(
+      GetSocket(), state->buffer, *state->parser,
+      boost::asio::bind_executor(strand_, [self, state](const boost::system::error_code& error, size_t) {
+        if (error) {
+          // A proxy may close its kept-alive connection while the answer is on the way.
+          if (state->challenge && !state->reconnected && IsConnectionEnd(error) && state->buffer.size() == 0) {
+            return self->ReconnectHttp(state);
+          }
+          return self->FailHttp(state, error);
+        }
+        if (state->challenge) return self->HandleHttpAuthResponse(state);
+        self->HandleHttpResponse(state);
+      }));
 }
 
 void Socket::HandleHttpResponse(const std::shared_ptr<HttpHandshake>& state) {
@@ -113,25 +163,38 @@ void Socket::HandleHttpResponse(const std::shared_ptr<HttpHandshake>& state) {
   for (auto [it, end] = reply.equal_range(http::field::proxy_authenticate); it != end; ++it) {
     challenges.emplace_back(it->value().data(), it->value().size());
   }
-  const std::optional<DigestChallenge> challenge = ParseDigestChallenge(challenges);
-  if (!challenge) return state->completion(ProtocolError());
-  const HTTPPARAMS& p = state->params;
-  const std::string authorization =
-      DigestAuthorization(*challenge, p.username, p.password, HostPort(p.hostname, p.port),
-                          utility::GenerateRandomString(kClientNonceLength));
-  state->answered = true;
+  state->challenge = ParseDigestChallenge(challenges);
+  if (!state->challenge) return state->completion(ProtocolError());
 
+  // Closes after its challenge: "Connection: close", or HTTP/1.0 without keep-alive.
+  if (!reply.keep_alive()) return ReconnectHttp(state);
   const auto length = state->parser->content_length();
-  if (!state->parser->chunked() && !(length && *length > 0)) {
-    return WriteHttpRequest(state, authorization);
-  }
+  if (!state->parser->chunked() && !(length && *length > 0)) return AnswerHttpChallenge(state);
   // The challenge page must be consumed, or it would be read as the next reply.
   auto self = shared_from_this();
   http::async_read(GetSocket(), state->buffer, *state->parser,
-                   [self, state, authorization](const boost::system::error_code& error, size_t) {
-                     if (error) return state->completion(error);
-                     self->WriteHttpRequest(state, authorization);
-                   });
+                   boost::asio::bind_executor(strand_, [self, state](const boost::system::error_code& error, size_t) {
+                     if (error) return self->FailHttp(state, error);
+                     self->AnswerHttpChallenge(state);
+                   }));
+}
+
+void Socket::AnswerHttpChallenge(const std::shared_ptr<HttpHandshake>& state) {
+  const HTTPPARAMS& p = state->params;
+  // A fresh client nonce for every answer, also the one sent again after a re-connect.
+  const std::string authorization =
+      DigestAuthorization(*state->challenge, p.username, p.password, HostPort(p.hostname, p.port),
+                          utility::GenerateRandomString(kClientNonceLength));
+  WriteHttpRequest(state, authorization);
+}
+
+void Socket::ReconnectHttp(const std::shared_ptr<HttpHandshake>& state) {
+  if (state->reconnected) return state->completion(ProtocolError());
+  state->reconnected = true;
+  state->buffer.clear();
+  boost::system::error_code ignored;
+  GetSocket().close(ignored);
+  StartHttpConnect(state);
 }
 
 void Socket::HandleHttpAuthResponse(const std::shared_ptr<HttpHandshake>& state) {

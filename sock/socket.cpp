@@ -2,9 +2,13 @@
 
 #include <cerrno>
 
+#include <boost/asio/bind_executor.hpp>
+#include <boost/asio/dispatch.hpp>
+#include <boost/asio/post.hpp>
+
 namespace sock {
 
-Socket::Socket(boost::asio::io_context& io) : resolver_(io) {}
+Socket::Socket(boost::asio::io_context& io, Strand strand) : strand_(std::move(strand)), resolver_(io) {}
 
 Socket::~Socket() = default;
 
@@ -20,10 +24,34 @@ void Socket::Resolve(const std::string& host, uint16_t port, ResolveHandler hand
       });
 }
 
+void Socket::Close() {
+  closed_ = true;
+  auto self = shared_from_this();
+  boost::asio::dispatch(strand_, [self] {
+    boost::system::error_code ignored;
+    self->resolver_.cancel();
+    self->GetSocket().close(ignored);
+  });
+}
+
+void Socket::ResolveOnStrand(const std::string& host, uint16_t port, ResolveHandler handler) {
+  auto self = shared_from_this();
+  Resolve(host, port,
+          [self, handler = std::move(handler)](const boost::system::error_code& error, Endpoints endpoints) {
+            boost::asio::dispatch(self->strand_, [handler, error, endpoints = std::move(endpoints)]() mutable {
+              handler(error, std::move(endpoints));
+            });
+          });
+}
+
 void Socket::StartConnect(const boost::asio::ip::tcp::endpoint& endpoint,
                           std::function<void(const boost::system::error_code&)> handler) {
+  if (Abandoned()) {
+    boost::asio::post(strand_, [handler = std::move(handler)] { handler(boost::asio::error::operation_aborted); });
+    return;
+  }
   boost::asio::ip::tcp::socket& socket = GetSocket();
-  socket.async_connect(endpoint, std::move(handler));
+  socket.async_connect(endpoint, boost::asio::bind_executor(strand_, std::move(handler)));
   boost::system::error_code ignored;
   socket.set_option(boost::asio::ip::tcp::no_delay(true), ignored);
 }

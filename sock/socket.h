@@ -1,9 +1,11 @@
 #pragma once
 // The socket library's base class: the caller's TCP socket and the proxy handshakes that
 // run on it (HTTP CONNECT with Digest authentication, SOCKS5). Every handshake runs as
-// asynchronous steps on the I/O context and reports its outcome once, through its
-// completion; nothing throws across a completion.
+// asynchronous steps on the socket's strand and reports its outcome once, through its
+// completion; nothing throws across a completion. Once Close has been called, no further
+// address (direct or proxy) is tried.
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -49,9 +51,18 @@ class Socket : public boost::enable_shared_from_this<Socket> {
 
   virtual boost::asio::ip::tcp::socket& GetSocket() = 0;
 
-  // Tunnel through an HTTP proxy. Errors: EINVAL for a destination or user name that
-  // cannot go into a header, EPROTO for an unreachable proxy or a refused or malformed
-  // exchange, else the write's, read's or HTTP parser's own error.
+  // Ends the socket's work from any thread: no further address is tried, and the socket is
+  // closed and the name resolution cancelled on the strand, so that an operation in flight
+  // completes with operation_aborted.
+  void Close();
+  bool IsClosed() const { return closed_; }
+
+  // Tunnel through an HTTP proxy. The proxy's addresses are tried in turn. When the proxy
+  // ends its connection after the Digest challenge (it closes, or its reply does not keep
+  // the connection alive), the answer goes once over a new connection to the same address.
+  // Errors: EINVAL for a destination or user name that cannot go into a header, EPROTO for
+  // an unreachable proxy or a refused, malformed or cut exchange, operation_aborted after
+  // Close, else the transport's own error.
   void HttpConnect(const std::string& proxyhostname, uint16_t proxyport,
                    const std::string& hostname, uint16_t port, const std::string& username,
                    const std::string& password, HttpCompletion completion);
@@ -64,23 +75,29 @@ class Socket : public boost::enable_shared_from_this<Socket> {
                      Socks5Completion completion);
 
  protected:
-  explicit Socket(boost::asio::io_context& io);
+  Socket(boost::asio::io_context& io, Strand strand);
 
   // Resolves (host, port) for a TCP connect with the address-configured flag; the handler
-  // runs on the I/O context. Tests replace it to hand out fixed endpoint lists.
+  // runs on the I/O context (the callers move on to the strand). Tests replace it to hand out
+  // fixed endpoint lists.
   virtual void Resolve(const std::string& host, uint16_t port, ResolveHandler handler);
 
-  // Starts a connect of GetSocket() and switches TCP_NODELAY on right after the start.
+  // Starts a connect of GetSocket() and switches TCP_NODELAY on right after the start; the
+  // handler runs on the strand. Once the owner closed or cancelled the attempt (Abandoned),
+  // nothing starts and the handler gets operation_aborted.
   void StartConnect(const boost::asio::ip::tcp::endpoint& endpoint,
                     std::function<void(const boost::system::error_code&)> handler);
+  virtual bool Abandoned() const { return closed_; }
+  // Runs `handler` with the resolution's outcome on the strand.
+  void ResolveOnStrand(const std::string& host, uint16_t port, ResolveHandler handler);
 
+  Strand strand_;
   boost::asio::ip::tcp::resolver resolver_;
 
  private:
   void HandleHttpResolve(const std::shared_ptr<HttpHandshake>& state,
                          const boost::system::error_code& error, const Endpoints& endpoints);
-  void StartHttpConnect(const std::shared_ptr<HttpHandshake>& state,
-                        const boost::asio::ip::tcp::endpoint& endpoint);
+  void StartHttpConnect(const std::shared_ptr<HttpHandshake>& state);
   void HandleHttpConnect(const std::shared_ptr<HttpHandshake>& state,
                          const boost::system::error_code& error);
   void WriteHttpRequest(const std::shared_ptr<HttpHandshake>& state,
@@ -88,6 +105,10 @@ class Socket : public boost::enable_shared_from_this<Socket> {
   void ReadHttpReply(const std::shared_ptr<HttpHandshake>& state);
   void HandleHttpResponse(const std::shared_ptr<HttpHandshake>& state);
   void HandleHttpAuthResponse(const std::shared_ptr<HttpHandshake>& state);
+  void AnswerHttpChallenge(const std::shared_ptr<HttpHandshake>& state);
+  // After the proxy ended the challenged connection: connects to the same address once more.
+  void ReconnectHttp(const std::shared_ptr<HttpHandshake>& state);
+  void FailHttp(const std::shared_ptr<HttpHandshake>& state, const boost::system::error_code& error);
 
   void HandleSocks5DestinationResolve(const std::shared_ptr<Socks5Handshake>& state,
                                       const boost::system::error_code& error,
@@ -108,6 +129,8 @@ class Socket : public boost::enable_shared_from_this<Socket> {
   // Writes state's outgoing bytes, then reads `reply_size` bytes into its reply buffer.
   void Socks5Exchange(const std::shared_ptr<Socks5Handshake>& state, size_t reply_size,
                       void (Socket::*next)(const std::shared_ptr<Socks5Handshake>&));
+
+  std::atomic<bool> closed_{false};
 };
 
 // Error codes of the socket library itself.

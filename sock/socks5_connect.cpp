@@ -2,6 +2,7 @@
 // destination until the proxy accepts one.
 #include <deque>
 
+#include <boost/asio/bind_executor.hpp>
 #include <boost/asio/read.hpp>
 #include <boost/asio/write.hpp>
 
@@ -62,7 +63,7 @@ void Socket::Socks5Connect(ROUTINGTYPE command, const std::string& proxyhostname
     return ResolveSocks5Proxy(state);
   }
   auto self = shared_from_this();
-  Resolve(hostname, port, [self, state](const boost::system::error_code& error, Endpoints endpoints) {
+  ResolveOnStrand(hostname, port, [self, state](const boost::system::error_code& error, Endpoints endpoints) {
     self->HandleSocks5DestinationResolve(state, error, endpoints);
   });
 }
@@ -80,7 +81,7 @@ void Socket::HandleSocks5DestinationResolve(const std::shared_ptr<Socks5Handshak
 
 void Socket::ResolveSocks5Proxy(const std::shared_ptr<Socks5Handshake>& state) {
   auto self = shared_from_this();
-  Resolve(state->proxyhostname, state->proxyport,
+  ResolveOnStrand(state->proxyhostname, state->proxyport,
           [self, state](const boost::system::error_code& error, Endpoints endpoints) {
             self->HandleSocks5ProxyResolve(state, error, endpoints);
           });
@@ -106,6 +107,9 @@ void Socket::ConnectSocks5Proxy(const std::shared_ptr<Socks5Handshake>& state) {
 void Socket::HandleSocks5Connect(const std::shared_ptr<Socks5Handshake>& state,
                                  const boost::system::error_code& error) {
   if (!error) return SendSocks5Greeting(state);
+  if (Abandoned() || error == boost::asio::error::operation_aborted) {
+    return state->completion(boost::asio::error::operation_aborted, std::string(), 0);
+  }
   if (++state->proxy_index >= state->proxy_endpoints.size()) return state->Fail();
   boost::system::error_code ignored;
   GetSocket().close(ignored);
@@ -117,15 +121,18 @@ void Socket::Socks5Exchange(const std::shared_ptr<Socks5Handshake>& state, size_
   auto self = shared_from_this();
   boost::asio::async_write(
       GetSocket(), boost::asio::buffer(state->out),
-      [self, state, reply_size, next](const boost::system::error_code& error, size_t) {
+      boost::asio::bind_executor(strand_, [self, state, reply_size, next](const boost::system::error_code& error,
+                                                                          size_t) {
         if (error) return state->Fail();
         state->reply.assign(reply_size, 0);
         boost::asio::async_read(self->GetSocket(), boost::asio::buffer(state->reply),
-                                [self, state, next](const boost::system::error_code& error, size_t) {
+                                boost::asio::bind_executor(self->strand_, [self, state, next](
+                                                                              const boost::system::error_code& error,
+                                                                              size_t) {
                                   if (error) return state->Fail();
                                   ((*self).*next)(state);
-                                });
-      });
+                                }));
+      }));
 }
 
 void Socket::SendSocks5Greeting(const std::shared_ptr<Socks5Handshake>& state) {
@@ -162,11 +169,12 @@ void Socket::SendSocks5Request(const std::shared_ptr<Socks5Handshake>& state) {
   state->destinations.pop_front();
   auto self = shared_from_this();
   boost::asio::async_write(GetSocket(), boost::asio::buffer(state->out),
-                           [self, state](const boost::system::error_code& error, size_t) {
+                           boost::asio::bind_executor(strand_, [self, state](const boost::system::error_code& error,
+                                                                             size_t) {
                              if (error) return state->Fail();
                              state->reply.clear();
                              self->ReadSocks5Reply(state, 4);
-                           });
+                           }));
 }
 
 void Socket::ReadSocks5Reply(const std::shared_ptr<Socks5Handshake>& state, size_t more) {
@@ -174,10 +182,11 @@ void Socket::ReadSocks5Reply(const std::shared_ptr<Socks5Handshake>& state, size
   state->reply.resize(have + more);
   auto self = shared_from_this();
   boost::asio::async_read(GetSocket(), boost::asio::buffer(state->reply.data() + have, more),
-                          [self, state](const boost::system::error_code& error, size_t) {
+                          boost::asio::bind_executor(strand_, [self, state](const boost::system::error_code& error,
+                                                                            size_t) {
                             if (error) return state->Fail();
                             self->HandleSocks5Reply(state);
-                          });
+                          }));
 }
 
 void Socket::HandleSocks5Reply(const std::shared_ptr<Socks5Handshake>& state) {

@@ -2,7 +2,6 @@
 
 #include <mutex>
 
-#include <boost/asio/dispatch.hpp>
 #include <boost/make_shared.hpp>
 
 namespace sock {
@@ -16,12 +15,13 @@ struct DirectAttempt {
   size_t next = 0;
 };
 
-TcpSocket::TcpSocket(boost::asio::io_context& io, Strand* strand)
-    : Socket(io), strand_(strand), socket_(io) {}
+TcpSocket::TcpSocket(boost::asio::io_context& io, Strand strand) : Socket(io, std::move(strand)), socket_(io) {}
 
 TcpSocket::~TcpSocket() = default;
 
 tcp::socket& TcpSocket::GetSocket() { return socket_; }
+
+bool TcpSocket::Abandoned() const { return Socket::Abandoned() || (has_block_ && !IsConnectPending(block_)); }
 
 boost::weak_ptr<ConnectionBlock> TcpSocket::Connect(const ProxyParams& proxy,
                                                     const std::string& host, uint16_t port,
@@ -31,6 +31,8 @@ boost::weak_ptr<ConnectionBlock> TcpSocket::Connect(const ProxyParams& proxy,
     return {};
   }
   const auto block = boost::make_shared<ConnectionBlock>(true);
+  block_ = block;
+  has_block_ = true;
   // Every path ends here; the flag makes the completion one-shot and cancellable.
   auto deliver = [block, completion = std::move(completion)](const boost::system::error_code& error) {
     std::lock_guard<utility::RecursiveMutex> lock(block->mutex_);
@@ -65,16 +67,15 @@ boost::weak_ptr<ConnectionBlock> TcpSocket::Connect(const ProxyParams& proxy,
     return block;
   }
   auto self = boost::static_pointer_cast<TcpSocket>(shared_from_this());
-  Resolve(host, port, [self, attempt](const boost::system::error_code& error, Endpoints endpoints) {
-    boost::asio::dispatch(*self->strand_, [self, attempt, error, endpoints = std::move(endpoints)]() mutable {
-      self->HandleResolve(attempt, error, std::move(endpoints));
-    });
+  ResolveOnStrand(host, port, [self, attempt](const boost::system::error_code& error, Endpoints endpoints) {
+    self->HandleResolve(attempt, error, std::move(endpoints));
   });
   return block;
 }
 
 void TcpSocket::HandleResolve(const std::shared_ptr<DirectAttempt>& attempt,
                               const boost::system::error_code& error, Endpoints endpoints) {
+  if (Abandoned()) return attempt->deliver(boost::asio::error::operation_aborted);
   if (error) return attempt->deliver(error);
   if (endpoints.empty()) return attempt->deliver(boost::asio::error::host_not_found);
   attempt->endpoints = std::move(endpoints);
@@ -85,14 +86,14 @@ void TcpSocket::ConnectNext(const std::shared_ptr<DirectAttempt>& attempt) {
   auto self = boost::static_pointer_cast<TcpSocket>(shared_from_this());
   const tcp::endpoint endpoint = attempt->endpoints[attempt->next++];
   StartConnect(endpoint, [self, attempt](const boost::system::error_code& error) {
-    boost::asio::dispatch(*self->strand_,
-                          [self, attempt, error] { self->HandleConnect(attempt, error); });
+    self->HandleConnect(attempt, error);
   });
 }
 
 void TcpSocket::HandleConnect(const std::shared_ptr<DirectAttempt>& attempt,
                               const boost::system::error_code& error) {
   if (!error) return attempt->deliver(error);
+  if (Abandoned()) return attempt->deliver(boost::asio::error::operation_aborted);
   if (attempt->next >= attempt->endpoints.size()) return attempt->deliver(error);
   boost::system::error_code ignored;
   socket_.close(ignored);

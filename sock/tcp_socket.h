@@ -1,7 +1,8 @@
 #pragma once
 // An outgoing TCP connection, opened asynchronously: directly, through an HTTP CONNECT
 // proxy or through a SOCKS5 proxy. The caller's completion runs exactly once, unless the
-// caller cancels through the returned handle first (sock::CancelConnect).
+// caller cancels through the returned handle first (sock::CancelConnect). Every completion
+// runs on the strand; after a cancel or Close no further address is tried.
 
 #include <boost/shared_ptr.hpp>
 #include <boost/weak_ptr.hpp>
@@ -19,8 +20,8 @@ class TcpSocket : public Socket {
   using Completion = boost::function<void(const boost::system::error_code&,
                                           const boost::shared_ptr<ConnectionBlock>&)>;
 
-  // The strand belongs to the caller and must outlive this object.
-  TcpSocket(boost::asio::io_context& io, Strand* strand);
+  // The socket's operations and the completion run on `strand` (a copy of the caller's).
+  TcpSocket(boost::asio::io_context& io, Strand strand);
   ~TcpSocket() override;
 
   boost::asio::ip::tcp::socket& GetSocket() override;
@@ -36,9 +37,11 @@ class TcpSocket : public Socket {
   void ConnectNext(const std::shared_ptr<DirectAttempt>& attempt);
   void HandleConnect(const std::shared_ptr<DirectAttempt>& attempt,
                      const boost::system::error_code& error);
+  bool Abandoned() const override;
 
-  Strand* strand_;
   boost::asio::ip::tcp::socket socket_;
+  boost::weak_ptr<ConnectionBlock> block_;  // of the connect in progress
+  bool has_block_ = false;
 };
 
 }  // namespace sock

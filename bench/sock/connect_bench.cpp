@@ -52,7 +52,7 @@ void Connects(benchmark::State& state, const sock::ProxyParams& proxy) {
   boost::asio::io_context io;
   sock::Strand strand = boost::asio::make_strand(io);
   for (auto _ : state) {
-    auto socket = boost::make_shared<sock::TcpSocket>(io, &strand);
+    auto socket = boost::make_shared<sock::TcpSocket>(io, strand);
     boost::system::error_code result = boost::asio::error::would_block;
     socket->Connect(proxy, "127.0.0.1", peers->echo.port(),
                     [&](const boost::system::error_code& e,

@@ -1,5 +1,7 @@
 // A proxy's reply to CONNECT as the handshake reads it: the header through Beast's parser,
-// then the Digest challenge of a 407 and the answer built from it.
+// then the Digest challenge of a 407 and the answer built from it, then the challenge page,
+// drained only while the proxy keeps the connection. Feeding stops at the parser's first error,
+// as the handshake does.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -14,18 +16,32 @@
 
 namespace http = boost::beast::http;
 
+namespace {
+
+// Feeds the parser until `done` or its first error; false on an error.
+template <typename Done>
+bool Feed(http::response_parser<http::string_body>& parser, const char* bytes, size_t size, size_t& used,
+          Done done) {
+  while (used < size && !done()) {
+    boost::beast::error_code error;
+    const size_t n = parser.put(boost::asio::buffer(bytes + used, size - used), error);
+    used += n;
+    if (error == http::error::need_more) return true;
+    if (error) return false;
+    if (n == 0) return true;
+  }
+  return true;
+}
+
+}  // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   http::response_parser<http::string_body> parser;
   parser.eager(false);
   parser.body_limit(1 << 20);
-  boost::beast::error_code error;
   const char* bytes = reinterpret_cast<const char*>(data);
   size_t used = 0;
-  while (used < size && !parser.is_header_done()) {
-    const size_t n = parser.put(boost::asio::buffer(bytes + used, size - used), error);
-    if (error || n == 0) break;
-    used += n;
-  }
+  if (!Feed(parser, bytes, size, used, [&] { return parser.is_header_done(); })) return 0;
   if (!parser.is_header_done()) return 0;
   const auto& reply = parser.get();
   std::vector<std::string_view> values;
@@ -42,11 +58,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       __builtin_trap();
     }
   }
-  // The challenge page is drained before the answer goes out.
-  while (used < size && !parser.is_done()) {
-    const size_t n = parser.put(boost::asio::buffer(bytes + used, size - used), error);
-    if (error || n == 0) break;
-    used += n;
-  }
+  // A proxy that ends the connection gets the answer over a new one: nothing to drain.
+  if (!reply.keep_alive()) return 0;
+  parser.eager(true);
+  Feed(parser, bytes, size, used, [&] { return parser.is_done(); });
   return 0;
 }

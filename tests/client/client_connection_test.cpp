@@ -168,7 +168,7 @@ TEST_F(ConnectionTest, DisconnectAbortsTheReadAndRaisesDisconnected) {
   EXPECT_TRUE(server_.WaitForPeerClose(0));
 }
 
-TEST_F(ConnectionTest, DisconnectWhileTheReplyIsAwaitedGivesBadMessage) {
+TEST_F(ConnectionTest, DisconnectWhileTheReplyIsAwaitedGivesConnectionAborted) {
   server_.SetUpgradeReply(UpgradeReply{.answer = false});
   std::optional<boost::system::error_code> result;
   client_->Connect(sock::ProxyParams(), "127.0.0.1", server_.port(), true,
@@ -176,7 +176,7 @@ TEST_F(ConnectionTest, DisconnectWhileTheReplyIsAwaitedGivesBadMessage) {
   ASSERT_TRUE(server_.WaitForUpgrade(0));
   client_->Disconnect();
   ASSERT_TRUE(server_.Await([&] { return result.has_value(); }));
-  EXPECT_EQ(*result, kBadMessage);
+  EXPECT_EQ(*result, boost::system::errc::make_error_code(boost::system::errc::connection_aborted));
 }
 
 TEST_F(ConnectionTest, CancelledConnectNeverCallsBackButStillReceives) {

@@ -18,11 +18,14 @@ using quarvex::test::Frame;
 
 TEST_F(ConnectionTest, FramesQueuedDuringAWriteFollowInOrder) {
   ASSERT_EQ(Connect(), boost::system::error_code());
-  // Nothing runs the I/O context between these calls: the first frame is the write in
-  // flight, the next ten collect in the queue and go out together after it.
-  for (int i = 0; i < 11; ++i) client_->KeepAlive();
+  // Nothing runs the I/O context between these calls: the frames collect in the queue and
+  // the pump sends them as one write; the one made while that write is in flight follows in
+  // the next.
+  for (int i = 0; i < 10; ++i) client_->KeepAlive();
   EXPECT_EQ(client_->GetBytesWritten(), 0u);
-  // One handler at a time: the first write completes alone, the other ten in one write.
+  io_.restart();
+  io_.poll_one();  // the pump starts the write of the ten
+  client_->KeepAlive();
   std::vector<uint64_t> written;
   const auto deadline = std::chrono::steady_clock::now() + quarvex::test::kDefaultWait;
   while (client_->GetBytesWritten() < 11 * 12 && std::chrono::steady_clock::now() < deadline) {
@@ -31,7 +34,7 @@ TEST_F(ConnectionTest, FramesQueuedDuringAWriteFollowInOrder) {
     if (written.empty() || written.back() != client_->GetBytesWritten()) written.push_back(client_->GetBytesWritten());
   }
   written.erase(std::remove(written.begin(), written.end(), 0u), written.end());
-  EXPECT_EQ(written, (std::vector<uint64_t>{12, 11 * 12}));
+  EXPECT_EQ(written, (std::vector<uint64_t>{10 * 12, 11 * 12}));
   ASSERT_TRUE(server_.WaitForFrameCount(11));
   std::vector<uint16_t> sequences;
   for (const Frame& frame : server_.Frames()) {

@@ -208,21 +208,28 @@ TEST_P(ClientTest, RequestsAndDisconnectsFromCallbacksDuringTheSweepEndEachReque
   EXPECT_EQ(client_->Disconnects(), 2);
 }
 
-TEST_P(ClientTest, RequestIssuedDuringTheSweepInATablePassedAlreadyStaysPending) {
-  int issued_calls = 0;
+// Whether or not its table was swept already, a request made during the sweep sends nothing
+// and completes with code 10 at once, so that a callback that retries cannot keep the sweep
+// going.
+TEST_P(ClientTest, RequestIssuedDuringTheSweepCompletesAtOnceAndSendsNothing) {
+  std::vector<uint16_t> codes;
+  boost::unique_future<KEEPALIVERESPONSE> future;
   client_->Issue(&TestClient::keepaliverequests_, [&](auto, const KEEPALIVERESPONSE&) {
-    client_->Issue(&TestClient::addbookmarkrequests_, [&](auto, const ADDBOOKMARKRESPONSE& r) {
-      ++issued_calls;
-      EXPECT_EQ(r.error.code, 0);
-    });
+    future = client_->Issue(&TestClient::keepaliverequests_);
+    client_->Issue(&TestClient::addbookmarkrequests_,
+                   [&](auto, const ADDBOOKMARKRESPONSE& r) { codes.push_back(r.error.code); });
   });
+  const int sends = client_->sends_;
   client_->Disconnect();
-  EXPECT_EQ(issued_calls, 0);
-  ASSERT_EQ(client_->addbookmarkrequests_.Size(), 1u);
-  // It was made after its table was swept: it is a request of the next connection.
-  client_->addbookmarkrequests_.Set(client_->sends_, ADDBOOKMARKRESPONSE(Error(0, "")));
-  io_.poll();
-  EXPECT_EQ(issued_calls, 1);
+  EXPECT_EQ(codes, std::vector<uint16_t>{10});
+  ASSERT_TRUE(future.is_ready());
+  EXPECT_EQ(future.get().error.code, 10);
+  EXPECT_EQ(client_->addbookmarkrequests_.Size(), 0u);
+  EXPECT_EQ(client_->keepaliverequests_.Size(), 0u);
+  EXPECT_EQ(client_->sends_, sends);
+  // After the sweep, requests wait again.
+  auto later = client_->Issue(&TestClient::addbookmarkrequests_);
+  EXPECT_EQ(client_->addbookmarkrequests_.Size(), 1u);
 }
 
 TEST_P(ClientTest, StreamControlRequestsCountWhicheverTableTheyWaitIn) {

@@ -5,6 +5,7 @@
 #include <boost/asio/io_context.hpp>
 #include <boost/smart_ptr/make_shared.hpp>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -165,6 +166,34 @@ TEST_F(QtConnectionTest, RequestWrappersPassThrough) {
   const std::optional<Frame> remove = server_.WaitForFrame(29);
   ASSERT_TRUE(remove);
   EXPECT_EQ(flatbuffers::GetRoot<quarvex::RemoveFileRequest>(remove->body.data())->token(), 42u);
+}
+
+// Released with a request waiting whose callback asks again on code 10 and connects again:
+// the destruction guard is set before the sweep, so the retry completes at once with code 10
+// and sends nothing, and the Connect ends with connection_aborted at once.
+TEST_F(QtConnectionTest, DestructionSweepCallbackMayRetryAndConnect) {
+  // No connection: nothing in flight holds the client once the failed write has completed.
+  client::Connection* going = connection_.get();
+  std::vector<uint16_t> codes;
+  std::optional<boost::system::error_code> reconnect;
+  connection_->GetAuthenticationNonce(
+      [&, going](std::chrono::nanoseconds, const quarvex::client::GETAUTHENTICATIONNONCERESPONSE& response) {
+        codes.push_back(response.error.code);
+        going->GetAuthenticationNonce(
+            [&](std::chrono::nanoseconds, const quarvex::client::GETAUTHENTICATIONNONCERESPONSE& again) {
+              codes.push_back(again.error.code);
+            });
+        going->Connect([&](const boost::system::error_code& error) { reconnect = error; });
+      });
+  ASSERT_TRUE(server_.Await([&] { return disconnects_ == 1; }));
+  const boost::weak_ptr<client::Connection> weak = connection_;
+  connection_.reset();
+  ASSERT_TRUE(weak.expired());
+  EXPECT_EQ(codes, (std::vector<uint16_t>{10, 10}));
+  ASSERT_TRUE(reconnect.has_value());
+  EXPECT_EQ(*reconnect, boost::system::errc::make_error_code(boost::system::errc::connection_aborted));
+  EXPECT_EQ(disconnects_, 1);
+  EXPECT_EQ(server_.ConnectionCount(), 0u);
 }
 
 }  // namespace

@@ -35,7 +35,11 @@ inline void CancelAtEveryGate(const fake_proxy::Script& tunnel, int proxytype, s
     EXPECT_TRUE(h.Drain());
     EXPECT_TRUE(alive.expired());
     EXPECT_EQ(outcome.calls, 0);
-    EXPECT_TRUE(proxy.WaitForConnections(1));
+    // Cancelled before its first connect, an attempt that still had to resolve the proxy's
+    // name tries no address; one already connecting plays its handshake to the end.
+    if (gate >= 0 || proxy.Accepted() > 0) {
+      EXPECT_TRUE(proxy.WaitForConnections(1));
+    }
     EXPECT_TRUE(proxy.AllScriptsCompleted());
   }
 }

@@ -22,9 +22,9 @@ namespace sock_test {
 // the real resolver.
 class SeamSocket : public sock::TcpSocket {
  public:
-  SeamSocket(boost::asio::io_context& io, sock::Strand* strand,
+  SeamSocket(boost::asio::io_context& io, sock::Strand strand,
              std::map<std::string, sock::Endpoints> names)
-      : TcpSocket(io, strand), io_(io), names_(std::move(names)) {}
+      : TcpSocket(io, std::move(strand)), io_(io), names_(std::move(names)) {}
 
   std::vector<std::string> resolved_;  // every name asked for, in order
 
@@ -55,7 +55,7 @@ class Harness {
   Harness() : strand_(boost::asio::make_strand(io_)) {}
 
   boost::shared_ptr<SeamSocket> MakeSocket(std::map<std::string, sock::Endpoints> names = {}) {
-    return boost::make_shared<SeamSocket>(io_, &strand_, std::move(names));
+    return boost::make_shared<SeamSocket>(io_, strand_, std::move(names));
   }
 
   sock::TcpSocket::Completion Record(Outcome& outcome) {

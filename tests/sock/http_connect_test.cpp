@@ -205,44 +205,95 @@ TEST(HttpConnect, RefusedExchangesGiveEproto) {
   }
 }
 
-TEST(HttpConnect, TransportAndParserErrorsArePassedOn) {
+// Cut or malformed exchanges reach the caller as the library's EPROTO, never as a parser's
+// own category; a proxy that closes after its challenge is asked once more (and here closes
+// again).
+TEST(HttpConnect, CutAndMalformedExchangesGiveEproto) {
+  const std::string challenge = fake_proxy::Http407("Digest realm=\"r\", nonce=\"n\", qop=\"auth\"");
   const struct {
     const char* name;
     Script script;
+    size_t connections;
   } cases[] = {
-      {"closed before reply", {Step::ExpectHeader(), Step::Close()}},
-      {"closed after 407", {Step::ExpectHeader(), Step::Send(fake_proxy::Http407("Digest realm=\"r\", nonce=\"n\", qop=\"auth\"")), Step::Close()}},
-      {"garbage status line", {Step::ExpectHeader(), Step::Send("SOCKS\r\n\r\n"), Step::Hold()}},
-      {"huge header", {Step::ExpectHeader(), Step::Send("HTTP/1.1 200 OK\r\nX: " + std::string(20000, 'a') + "\r\n\r\n"), Step::Hold()}},
+      {"closed before reply", {Step::ExpectHeader(), Step::Close()}, 1},
+      {"closed after 407, twice", {Step::ExpectHeader(), Step::Send(challenge), Step::Close()}, 2},
+      {"garbage status line", {Step::ExpectHeader(), Step::Send("SOCKS\r\n\r\n"), Step::Hold()}, 1},
+      {"huge header", {Step::ExpectHeader(), Step::Send("HTTP/1.1 200 OK\r\nX: " + std::string(20000, 'a') + "\r\n\r\n"), Step::Hold()}, 1},
+      {"cut status line", {Step::ExpectHeader(), Step::Send("HTTP/1.1 20"), Step::Close()}, 1},
   };
   for (const auto& c : cases) {
     fake_proxy::ScriptedPeer proxy({c.script});
     Harness h;
     ProxyRun run = ConnectThrough(h, proxy, "127.0.0.1", 80);
-    EXPECT_TRUE(run.outcome.error) << c.name;
-    EXPECT_NE(run.outcome.error, kEproto) << c.name;
+    EXPECT_EQ(run.outcome.error, kEproto) << c.name << ": " << run.outcome.error.message();
     EXPECT_EQ(run.outcome.calls, 1) << c.name;
+    EXPECT_EQ(proxy.Accepted(), c.connections) << c.name;
   }
 }
 
-TEST(HttpConnect, UnreachableProxyGivesEproto) {
+// A proxy that ends its connection after the 407 (it closes silently, says Connection: close,
+// or answers HTTP/1.0 without keep-alive) gets the answer over one new connection to the
+// same address: the same nonce, a new client nonce.
+TEST(HttpConnect, AnswerGoesOverANewConnectionWhenTheProxyClosesAfterItsChallenge) {
+  const std::string value = "Digest realm=\"r\", nonce=\"n1\", qop=\"auth\"";
+  const std::string close407 = "HTTP/1.1 407 Proxy Authentication Required\r\nProxy-Authenticate: " + value +
+                               "\r\nConnection: close\r\nContent-Length: 4\r\n\r\nbody";
+  const std::string old407 = "HTTP/1.0 407 Proxy Authentication Required\r\nProxy-Authenticate: " + value +
+                             "\r\n\r\npage without length";
+  const struct {
+    const char* name;
+    Script first;
+  } cases[] = {
+      {"closes silently", {Step::ExpectHeader(), Step::Send(fake_proxy::Http407(value)), Step::Close()}},
+      {"connection close", {Step::ExpectHeader(), Step::Send(close407), Step::Close()}},
+      {"http 1.0", {Step::ExpectHeader(), Step::Send(old407), Step::Close()}},
+      // The proxy takes the answer, then closes without replying.
+      {"closes after the answer", {Step::ExpectHeader(), Step::Send(fake_proxy::Http407(value)), Step::ExpectHeader(), Step::Close()}},
+  };
+  for (const auto& c : cases) {
+    fake_proxy::ScriptedPeer proxy({c.first, {Step::ExpectHeader(), Step::Send(k200), Step::Echo()}});
+    Harness h;
+    ProxyRun run = ConnectThrough(h, proxy, "127.0.0.1", 80);
+    ASSERT_FALSE(run.outcome.error) << c.name << ": " << run.outcome.error.message();
+    EXPECT_EQ(h.RoundTrip(run.socket->GetSocket(), "tunnel"), "tunnel") << c.name;
+    run.received = proxy.Received();
+    ASSERT_EQ(run.received.size(), 2u) << c.name;
+    const auto answer = AuthParams(AuthorizationOf(run.received[1]));
+    EXPECT_EQ(answer.at("nonce"), "n1") << c.name;
+    EXPECT_EQ(answer.at("cnonce").size(), 16u) << c.name;
+    if (std::string(c.name) == "closes after the answer") {
+      const std::string first = Request("127.0.0.1:80", proxy.port());
+      EXPECT_NE(AuthParams(AuthorizationOf(run.received[0].substr(first.size()))).at("cnonce"), answer.at("cnonce"));
+    }
+  }
+}
+
+// The proxy's addresses are tried in turn; only when none accepts is the proxy unreachable.
+TEST(HttpConnect, ProxyAddressesAreTriedInTurn) {
   fake_proxy::RefusingPort refusing;
   fake_proxy::ScriptedPeer second({fake_proxy::HttpTunnel()});
   Harness h;
   const struct {
     const char* proxy;
     uint16_t port;
-  } cases[] = {{"127.0.0.1", refusing.port()}, {"proxy.test", 1}, {"name.invalid", 1}};
+    bool reachable;
+  } cases[] = {{"proxy.test", 1, true}, {"dead.test", 1, false}, {"127.0.0.1", refusing.port(), false},
+               {"name.invalid", 1, false}};
   for (const auto& c : cases) {
-    // A proxy name is tried on its first address only.
-    auto socket = h.MakeSocket({{"proxy.test", {Loopback(refusing.port()), Loopback(second.port())}}});
+    auto socket = h.MakeSocket({{"proxy.test", {Loopback(refusing.port()), Loopback(second.port())}},
+                                {"dead.test", {Loopback(refusing.port()), Loopback(refusing.port())}}});
     Outcome outcome;
     socket->Connect(sock::ProxyParams(1, c.proxy, c.port, false, "", ""), "127.0.0.1", 80,
                     h.Record(outcome));
     ASSERT_TRUE(h.RunUntil([&] { return outcome.calls > 0; })) << c.proxy;
-    EXPECT_EQ(outcome.error, kEproto) << c.proxy;
+    if (c.reachable) {
+      EXPECT_FALSE(outcome.error) << c.proxy << ": " << outcome.error.message();
+      EXPECT_EQ(h.RoundTrip(socket->GetSocket(), "via second"), "via second");
+    } else {
+      EXPECT_EQ(outcome.error, kEproto) << c.proxy;
+    }
   }
-  EXPECT_EQ(second.Accepted(), 0u);
+  EXPECT_EQ(second.Accepted(), 1u);
 }
 
 TEST(HttpConnect, UnsafeDestinationOrUserIsRefusedBeforeAnyByte) {

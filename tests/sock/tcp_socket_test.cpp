@@ -105,6 +105,41 @@ TEST(TcpSocketDirect, ResolvedEndpointsAreTriedInTurn) {
   EXPECT_EQ(failed.error, boost::asio::error::connection_refused);
 }
 
+// Close during name resolution, or a cancel, ends the attempt before any address is tried,
+// for a direct connect and for both proxy kinds; Close reports operation_aborted once.
+TEST(TcpSocketConnect, CloseOrCancelStopsEveryAddressWalk) {
+  fake_proxy::EchoServer echo;
+  const struct {
+    const char* name;
+    sock::ProxyParams proxy;
+    const char* host;
+  } kinds[] = {{"direct", sock::ProxyParams(), "walk.test"},
+               {"http", sock::ProxyParams(1, "walk.test", 1, false, "u", "p"), "127.0.0.1"},
+               {"socks5", sock::ProxyParams(2, "walk.test", 1, false, "u", "p"), "127.0.0.1"}};
+  for (const auto& kind : kinds) {
+    for (const bool close : {true, false}) {
+      SCOPED_TRACE(testing::Message() << kind.name << (close ? " close" : " cancel"));
+      Harness h;
+      auto socket = h.MakeSocket({{"walk.test", {Loopback(echo.port())}}});
+      Outcome outcome;
+      const auto handle = socket->Connect(kind.proxy, kind.host, 1, h.Record(outcome));
+      if (close) {
+        socket->Close();
+        EXPECT_TRUE(socket->IsClosed());
+      } else {
+        sock::CancelConnect(handle);
+      }
+      EXPECT_TRUE(h.Drain());
+      EXPECT_EQ(outcome.calls, close ? 1 : 0);
+      if (close) {
+        EXPECT_EQ(outcome.error, boost::asio::error::operation_aborted);
+      }
+      EXPECT_EQ(socket->resolved_, std::vector<std::string>{"walk.test"});
+    }
+  }
+  EXPECT_EQ(echo.Accepted(), 0u);
+}
+
 TEST(TcpSocketDirect, NamesOtherThanExactLocalhostGoThroughTheResolver) {
   fake_proxy::EchoServer echo;
   Harness h;
@@ -202,7 +237,7 @@ TEST(TcpSocketConnect, CompletionMayLockTheBlockAgain) {
 
 TEST(TcpSocketConnect, UnownedSocketCannotConnect) {
   Harness h;
-  sock::TcpSocket socket(h.io_, &h.strand_);
+  sock::TcpSocket socket(h.io_, h.strand_);
   EXPECT_THROW(socket.Connect(sock::ProxyParams(), "127.0.0.1", 1,
                               [](const boost::system::error_code&,
                                  const boost::shared_ptr<sock::ConnectionBlock>&) {}),

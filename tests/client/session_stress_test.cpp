@@ -1,0 +1,84 @@
+// Disconnect and Connect from the main thread, a few hundred times, while two threads run the
+// I/O context and the server pushes frames: every connect callback runs once, every request
+// ends, and nothing touches a session's socket or buffers from two threads at once (this test
+// is meant for the ThreadSanitizer build too, scripts/tsan).
+#include <atomic>
+#include <chrono>
+#include <future>
+#include <memory>
+#include <thread>
+#include <vector>
+
+#include <boost/asio/executor_work_guard.hpp>
+#include <boost/asio/io_context.hpp>
+#include <boost/smart_ptr/make_shared.hpp>
+#include <gtest/gtest.h>
+
+#include "support/fake_server/fake_server.h"
+#include "support/recording_client/recording_client.h"
+
+namespace quarvex::client::testing {
+namespace {
+
+using quarvex::test::Bytes;
+using quarvex::test::Frame;
+
+constexpr uint16_t kKeepAlive = 27;
+constexpr int kRounds = 300;
+
+TEST(SessionStress, DisconnectAndConnectWhileFramesArriveOnTwoThreads) {
+  quarvex::test::FakeServer server(quarvex::test::FakeServer::Options{.record = false});
+  server.Reply(kKeepAlive, Bytes{});
+  boost::asio::io_context io;
+  auto work = boost::asio::make_work_guard(io);
+  auto client = boost::make_shared<RecordingClient>(io, boost::make_shared<std::recursive_mutex>());
+  std::vector<std::thread> threads;
+  for (int i = 0; i < 2; ++i) threads.emplace_back([&io] { io.run(); });
+  std::atomic<bool> done{false};
+  std::atomic<size_t> observed{0};
+  // Reads the control-stream count under the client's lock while the sweeps run.
+  std::thread reader([&] {
+    while (!done) observed += client->GetNumPendingControlStreams();
+  });
+
+  int connected = 0;
+  for (int round = 0; round < kRounds; ++round) {
+    auto calls = std::make_shared<std::atomic<int>>(0);
+    auto outcome = std::make_shared<std::promise<boost::system::error_code>>();
+    std::future<boost::system::error_code> result = outcome->get_future();
+    client->Connect(sock::ProxyParams(), "127.0.0.1", server.port(), true,
+                    [calls, outcome](const boost::system::error_code& error) {
+                      if (++*calls == 1) outcome->set_value(error);
+                    });
+    // Every third round disconnects while the connect may still be in flight.
+    if (round % 3 != 0) {
+      ASSERT_EQ(result.wait_for(std::chrono::seconds(10)), std::future_status::ready) << round;
+    }
+    std::vector<boost::unique_future<KEEPALIVERESPONSE>> requests;
+    for (int i = 0; i < 3; ++i) requests.push_back(client->KeepAlive());
+    server.Send(std::vector<Frame>(4, Frame{8000, 0, Bytes(20, 1)}));
+    client->Disconnect();
+    // The sweep ended every request that its reply had not ended first.
+    for (auto& request : requests) {
+      ASSERT_TRUE(request.is_ready()) << round;
+      const uint16_t code = request.get().error.code;
+      EXPECT_TRUE(code == 0 || code == 10) << round << ": " << code;
+    }
+    ASSERT_EQ(result.wait_for(std::chrono::seconds(10)), std::future_status::ready) << round;
+    if (!result.get()) ++connected;
+    EXPECT_EQ(calls->load(), 1) << round;
+  }
+  done = true;
+  reader.join();
+  EXPECT_GT(connected, kRounds / 2);
+  EXPECT_EQ(observed.load(), 0u);
+  client->Disconnect();
+  work.reset();
+  for (std::thread& thread : threads) thread.join();
+  const boost::weak_ptr<RecordingClient> weak = client;
+  client.reset();
+  EXPECT_TRUE(weak.expired());
+}
+
+}  // namespace
+}  // namespace quarvex::client::testing
