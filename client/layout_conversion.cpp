@@ -35,8 +35,8 @@ flatbuffers::Offset<LayoutWindow> PackWindow(flatbuffers::FlatBufferBuilder& bui
   const auto items1vector = builder.CreateVector(items1);
   return CreateLayoutWindow(builder, window.token, window.flag1, window.flag2, window.value1, window.value2,
                             window.value3, window.value4, window.value5, window.value6, window.value7, window.value8,
-                            static_cast<uint32_t>(window.value9), static_cast<uint32_t>(window.value10),
-                            items1vector, items2vector);
+                            static_cast<uint32_t>(window.value9), static_cast<uint32_t>(window.value10), items1vector,
+                            items2vector);
 }
 
 std::vector<LAYOUTWINDOWITEM> UnpackItems(const flatbuffers::Vector<flatbuffers::Offset<LayoutView>>* views,
@@ -113,8 +113,7 @@ std::vector<flatbuffers::Offset<Chip>> PackIOChips(const std::vector<IOCHIP>& ch
     outputs.reserve(chip.outputs.size());
     for (const IOCHIPOUTPUT& output : chip.outputs) {
       outputs.push_back(CreateOutputLine(builder, static_cast<uint32_t>(output.line),
-                                         static_cast<uint8_t>(output.value1), output.value2 != 0,
-                                         output.value3 != 0));
+                                         static_cast<uint8_t>(output.value1), output.value2 != 0, output.value3 != 0));
     }
     const auto outputvector = builder.CreateVector(outputs);
     const auto inputvector = builder.CreateVector(inputs);

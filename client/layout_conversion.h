@@ -7,9 +7,9 @@
 // Two members have no wire form: LAYOUT::value, and LAYOUTWINDOWITEM::value1 of the items of
 // `items1` (only the items of `items2` carry it, at LayoutView voffset 14). Both read back as 0.
 
-#include <vector>
-
 #include <flatbuffers/flatbuffers.h>
+
+#include <vector>
 
 #include "client/records_device.h"
 #include "client/records_layout.h"

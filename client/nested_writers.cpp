@@ -73,15 +73,15 @@ flatbuffers::Offset<RecordingTrack> PackTrack(Builder& builder, const RECORDINGT
   const uint64_t lastsecond = track.totaltrackdata.empty() ? 0 : track.totaltrackdata.back().second;
   return CreateRecordingTrack(builder, track.id, token, static_cast<int8_t>(track.tracktype), description,
                               track.fixedfiles, track.digitalsigning, track.encrypt, track.flushfrequency, files,
-                              indexvector, codecindexvector, lastfirst, lastsecond, totaltrackdata,
-                              track.recordonevent, track.preeventtimerecordonevent, track.posteventtimerecordonevent,
-                              0);
+                              indexvector, codecindexvector, lastfirst, lastsecond, totaltrackdata, track.recordonevent,
+                              track.preeventtimerecordonevent, track.posteventtimerecordonevent, 0);
 }
 
 flatbuffers::Offset<Recording> PackRecording(Builder& builder, const RECORDING& recording) {
-  const auto jobs = PackEach<RecordingJob>(recording.jobs, [&](const RECORDINGJOB& job) { return PackJob(builder, job); });
-  const auto tracks =
-      PackEach<RecordingTrack>(recording.tracks, [&](const RECORDINGTRACK& track) { return PackTrack(builder, track); });
+  const auto jobs =
+      PackEach<RecordingJob>(recording.jobs, [&](const RECORDINGJOB& job) { return PackJob(builder, job); });
+  const auto tracks = PackEach<RecordingTrack>(recording.tracks,
+                                               [&](const RECORDINGTRACK& track) { return PackTrack(builder, track); });
   const auto trackvector = builder.CreateVector(tracks);
   const auto jobvector = builder.CreateVector(jobs);
   const auto content = builder.CreateString(recording.content);
@@ -93,9 +93,10 @@ flatbuffers::Offset<Recording> PackRecording(Builder& builder, const RECORDING& 
   const boost::optional<OptionalUInt64> activejob =
       recording.activejob ? boost::make_optional(OptionalUInt64(*recording.activejob)) : boost::none;
   // A position needs both halves; one alone is dropped.
-  const boost::optional<LatLong> latlong = recording.latitude && recording.longitude
-                                               ? boost::make_optional(LatLong(*recording.latitude, *recording.longitude))
-                                               : boost::none;
+  const boost::optional<LatLong> latlong =
+      recording.latitude && recording.longitude
+          ? boost::make_optional(LatLong(*recording.latitude, *recording.longitude))
+          : boost::none;
   const std::array<float, 6>& floats = recording.floats;
   return CreateRecording(builder, recording.token, sourceid, name, location, description, address, content,
                          recording.retentiontime, jobvector, trackvector, activejob.get_ptr(), recording.value,
@@ -195,23 +196,22 @@ flatbuffers::Offset<MediaEncoding> PackEncoding(Builder& builder, const MEDIAMOD
 flatbuffers::Offset<MediaVideoEncoder> PackEncoder(Builder& builder, const MEDIAVIDEOENCODER& encoder) {
   flatbuffers::Offset<H264Configuration> h264;
   if (const auto& configuration = encoder.h264configuration) {
-    h264 = CreateH264Configuration(builder, static_cast<int8_t>(configuration->value1),
-                                   static_cast<int8_t>(configuration->value2),
-                                   static_cast<int8_t>(configuration->value3),
-                                   static_cast<uint32_t>(configuration->value4));
+    h264 = CreateH264Configuration(
+        builder, static_cast<int8_t>(configuration->value1), static_cast<int8_t>(configuration->value2),
+        static_cast<int8_t>(configuration->value3), static_cast<uint32_t>(configuration->value4));
   }
   flatbuffers::Offset<MJPGConfiguration> mjpg;
   if (encoder.mjpgconfiguration) {
     mjpg = CreateMJPGConfiguration(builder, static_cast<uint32_t>(encoder.mjpgconfiguration->value));
   }
   const auto encodingname = builder.CreateString(encoder.encodingname);
-  return CreateMediaVideoEncoder(builder, encoder.token, encodingname, encoder.width, encoder.height,
-                                 encoder.framerate, encoder.bitrate, h264, mjpg);
+  return CreateMediaVideoEncoder(builder, encoder.token, encodingname, encoder.width, encoder.height, encoder.framerate,
+                                 encoder.bitrate, h264, mjpg);
 }
 
 flatbuffers::Offset<MediaVideoSource> PackVideoSource(Builder& builder, const MEDIAVIDEOSOURCE& source) {
-  const auto encodings =
-      PackEach<MediaEncoding>(source.mediaencodings, [&](const MEDIAMODES& modes) { return PackEncoding(builder, modes); });
+  const auto encodings = PackEach<MediaEncoding>(source.mediaencodings,
+                                                 [&](const MEDIAMODES& modes) { return PackEncoding(builder, modes); });
   const MEDIAVIDEOENCODEROPTIONS& options = source.options;
   const auto options1 = PackH264Options(options.options1, builder);
   const auto range1 = PackRange(builder, options.range1);
@@ -226,8 +226,7 @@ flatbuffers::Offset<MediaVideoSource> PackVideoSource(Builder& builder, const ME
   const auto optiontable = CreateMediaVideoSourceOptions(builder, options1, range1, options2, range2, options3, range3);
   const auto encodingvector = builder.CreateVector(encodings);
   const auto text = builder.CreateString(source.text);
-  return CreateMediaVideoSource(builder, source.token, source.value, text, encodingvector, optiontable,
-                                encodervector);
+  return CreateMediaVideoSource(builder, source.token, source.value, text, encodingvector, optiontable, encodervector);
 }
 
 // ---- displays, network interfaces, Shelly devices, disks
@@ -245,8 +244,8 @@ flatbuffers::Offset<Display> PackDisplay(Builder& builder, const DISPLAY& displa
   });
   const auto layoutvector = builder.CreateVector(layouts);
   const auto statemessage = builder.CreateString(display.statemessage);
-  const auto state = CreateDisplayState(builder, display.identifier, static_cast<uint16_t>(display.state),
-                                        statemessage, layoutvector, display.activelayouttoken);
+  const auto state = CreateDisplayState(builder, display.identifier, static_cast<uint16_t>(display.state), statemessage,
+                                        layoutvector, display.activelayouttoken);
   const auto address = builder.CreateString(display.address);
   const auto location = builder.CreateString(display.location);
   const auto name = builder.CreateString(display.name);
@@ -260,7 +259,8 @@ flatbuffers::Offset<NetworkInterfaceAddress> PackAddress(Builder& builder, const
 
 flatbuffers::Offset<NetworkInterface> PackInterface(Builder& builder, const NETWORKINTERFACE& networkinterface) {
   const auto addresses = PackEach<NetworkInterfaceAddress>(
-      networkinterface.addresses, [&](const NETWORKINTERFACEADDRESS& address) { return PackAddress(builder, address); });
+      networkinterface.addresses,
+      [&](const NETWORKINTERFACEADDRESS& address) { return PackAddress(builder, address); });
   const auto addressvector = builder.CreateVector(addresses);
   const auto address2 = PackAddress(builder, networkinterface.address2);
   const auto text3 = builder.CreateString(networkinterface.text3);
@@ -268,9 +268,10 @@ flatbuffers::Offset<NetworkInterface> PackInterface(Builder& builder, const NETW
   const auto texts = builder.CreateVectorOfStrings(networkinterface.texts);
   const auto text2 = builder.CreateString(networkinterface.text2);
   const auto text1 = builder.CreateString(networkinterface.text1);
-  return CreateNetworkInterface(builder, networkinterface.token, text1, text2, networkinterface.flag1, networkinterface.flag2,
-                                networkinterface.flag3, networkinterface.flag4, texts, networkinterface.flag5, address1, text3,
-                                networkinterface.flag6, address2, addressvector);
+  return CreateNetworkInterface(builder, networkinterface.token, text1, text2, networkinterface.flag1,
+                                networkinterface.flag2, networkinterface.flag3, networkinterface.flag4, texts,
+                                networkinterface.flag5, address1, text3, networkinterface.flag6, address2,
+                                addressvector);
 }
 
 flatbuffers::Offset<ShellyDevice> PackShellyDevice(Builder& builder, const SHELLY_DEVICE& device) {
@@ -279,8 +280,7 @@ flatbuffers::Offset<ShellyDevice> PackShellyDevice(Builder& builder, const SHELL
   });
   const auto outputs = PackEach<ShellyDeviceOutput>(device.outputs, [&](const SHELLY_DEVICE_OUTPUT& output) {
     const boost::optional<OptionalFloat> temperature =
-        output.temperature ? boost::make_optional(OptionalFloat(static_cast<float>(*output.temperature)))
-                           : boost::none;
+        output.temperature ? boost::make_optional(OptionalFloat(static_cast<float>(*output.temperature))) : boost::none;
     const boost::optional<OptionalBool> overridevalue =
         output.override ? boost::make_optional(OptionalBool(*output.override)) : boost::none;
     return CreateShellyDeviceOutput(builder, output.id, output.state, temperature.get_ptr(), overridevalue.get_ptr());
@@ -372,7 +372,8 @@ Offsets<NetworkInterface> PackNetworkInterfaces(const std::vector<NETWORKINTERFA
 }
 
 Offsets<ShellyDevice> PackShellyDevices(const std::vector<SHELLY_DEVICE>& devices, Builder& builder) {
-  return PackEach<ShellyDevice>(devices, [&](const SHELLY_DEVICE& device) { return PackShellyDevice(builder, device); });
+  return PackEach<ShellyDevice>(devices,
+                                [&](const SHELLY_DEVICE& device) { return PackShellyDevice(builder, device); });
 }
 
 Offsets<DiskStat> PackDiskStats(const std::vector<DISKSTAT>& diskstats, Builder& builder) {

@@ -8,10 +8,10 @@
 // valuemap. Table fields that these writers never write: Recording::nodetoken (52),
 // RecordingJob::state (14) and RecordingTrack::nodetoken (38).
 
-#include <vector>
+#include <flatbuffers/flatbuffers.h>
 
 #include <boost/optional.hpp>
-#include <flatbuffers/flatbuffers.h>
+#include <vector>
 
 #include "client/records_device.h"
 #include "client/records_layout.h"

@@ -108,8 +108,8 @@ void Client::SendAddMediaProfile(const std::string& name, uint64_t mediavideosou
                                  uint64_t mediavideoencodertoken) {
   builder_.Clear();
   const auto namestring = builder_.CreateString(name);
-  builder_.Finish(quarvex::CreateAddMediaProfileRequest(builder_, namestring, mediavideosourcetoken,
-                                                        mediavideoencodertoken));
+  builder_.Finish(
+      quarvex::CreateAddMediaProfileRequest(builder_, namestring, mediavideosourcetoken, mediavideoencodertoken));
   AppendFrame(quarvex::Message{kinds::addmediaprofile::message}, builder_.GetBufferPointer(), builder_.GetSize());
 }
 
@@ -120,8 +120,7 @@ void Client::SendAddDisplay(const std::string& name, const std::string& location
   const auto addressstring = builder_.CreateString(address);
   const auto locationstring = builder_.CreateString(location);
   const auto namestring = builder_.CreateString(name);
-  builder_.Finish(
-      quarvex::CreateAddDisplayRequest(builder_, namestring, locationstring, addressstring, textstring));
+  builder_.Finish(quarvex::CreateAddDisplayRequest(builder_, namestring, locationstring, addressstring, textstring));
   AppendFrame(quarvex::Message{kinds::adddisplay::message}, builder_.GetBufferPointer(), builder_.GetSize());
 }
 
@@ -163,11 +162,11 @@ void Client::SendAddSchedule(const std::string& name, const std::vector<bool>& s
 }
 
 void Client::SendAddSMTPServer(const std::string& name, const std::string& host, uint16_t port,
-                               const std::string& username, const std::string& password,
-                               const std::string& senderemail, const std::string& sendername) {
+                               const std::string& username, const std::string& password, const std::string& senderemail,
+                               const std::string& sendername) {
   builder_.Clear();
-  const auto table = requests::CreateSMTPServerTable(builder_, 0, name, host, port, username, password, senderemail,
-                                                     sendername);
+  const auto table =
+      requests::CreateSMTPServerTable(builder_, 0, name, host, port, username, password, senderemail, sendername);
   builder_.Finish(quarvex::CreateAddSMTPServerRequest(builder_, table));
   AppendFrame(quarvex::Message{kinds::addsmtpserver::message}, builder_.GetBufferPointer(), builder_.GetSize());
 }

@@ -18,9 +18,10 @@ QUARVEX_DEFINE_REQUEST_OPERATIONS(QUARVEX_REQUESTS_CHANGE)
 void Client::SendChangeGroup(uint64_t token, const std::string& name, const std::string& ldapgroupname,
                              bool managenodes, bool managedisplays, bool manageeventactions, bool manageusers,
                              bool managerecordings, bool managemaps, bool managemedia, bool managedevice,
-                             bool manageplugins, bool reboot, bool allrecordings, const std::vector<uint64_t>& recordings,
-                             bool manageio, bool manageshellydevices, bool managertmpoutputs,
-                             bool managenetworkinterfaces, bool manageschedules, bool managesmtpservers) {
+                             bool manageplugins, bool reboot, bool allrecordings,
+                             const std::vector<uint64_t>& recordings, bool manageio, bool manageshellydevices,
+                             bool managertmpoutputs, bool managenetworkinterfaces, bool manageschedules,
+                             bool managesmtpservers) {
   builder_.Clear();
   const auto ldapgroupnamestring = builder_.CreateString(ldapgroupname);
   const auto recordingvector = builder_.CreateVector(recordings);
@@ -133,8 +134,8 @@ void Client::SendChangeSMTPServer(uint64_t token, const std::string& name, const
                                   const std::string& username, const std::string& password,
                                   const std::string& senderemail, const std::string& sendername) {
   builder_.Clear();
-  const auto table = requests::CreateSMTPServerTable(builder_, token, name, host, port, username, password,
-                                                     senderemail, sendername);
+  const auto table =
+      requests::CreateSMTPServerTable(builder_, token, name, host, port, username, password, senderemail, sendername);
   builder_.Finish(quarvex::CreateChangeSMTPServerRequest(builder_, table));
   AppendFrame(quarvex::Message{kinds::changesmtpserver::message}, builder_.GetBufferPointer(), builder_.GetSize());
 }

@@ -6,10 +6,12 @@
 
 namespace quarvex::client::requests {
 
-flatbuffers::Offset<quarvex::Bookmark> CreateBookmarkTable(
-    flatbuffers::FlatBufferBuilder& builder, uint64_t id, const std::string& title,
-    const std::vector<uint64_t>& recordingtokens, const std::vector<uint64_t>& grouptokens,
-    const std::vector<uint64_t>& usertokens, uint64_t starttime, uint64_t endtime, const std::string& message) {
+flatbuffers::Offset<quarvex::Bookmark> CreateBookmarkTable(flatbuffers::FlatBufferBuilder& builder, uint64_t id,
+                                                           const std::string& title,
+                                                           const std::vector<uint64_t>& recordingtokens,
+                                                           const std::vector<uint64_t>& grouptokens,
+                                                           const std::vector<uint64_t>& usertokens, uint64_t starttime,
+                                                           uint64_t endtime, const std::string& message) {
   const auto messagestring = builder.CreateString(message);
   const auto users = builder.CreateVector(usertokens);
   const auto groups = builder.CreateVector(grouptokens);
@@ -28,10 +30,12 @@ flatbuffers::Offset<quarvex::Schedule> CreateScheduleTable(flatbuffers::FlatBuff
   return quarvex::CreateSchedule(builder, scheduletoken, 0, namestring, entryvector, false);
 }
 
-flatbuffers::Offset<quarvex::SMTPServer> CreateSMTPServerTable(
-    flatbuffers::FlatBufferBuilder& builder, uint64_t token, const std::string& name, const std::string& host,
-    uint16_t port, const std::string& username, const std::string& password, const std::string& senderemail,
-    const std::string& sendername) {
+flatbuffers::Offset<quarvex::SMTPServer> CreateSMTPServerTable(flatbuffers::FlatBufferBuilder& builder, uint64_t token,
+                                                               const std::string& name, const std::string& host,
+                                                               uint16_t port, const std::string& username,
+                                                               const std::string& password,
+                                                               const std::string& senderemail,
+                                                               const std::string& sendername) {
   const auto sendernamestring = builder.CreateString(sendername);
   const auto senderemailstring = builder.CreateString(senderemail);
   const auto passwordstring = builder.CreateString(password);

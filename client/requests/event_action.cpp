@@ -7,7 +7,8 @@ namespace quarvex::client {
 
 QUARVEX_DEFINE_REQUEST_OPERATIONS(QUARVEX_REQUESTS_EVENT_ACTION)
 
-void Client::SendAddEventAction(const std::string& name, const std::vector<quarvex::EVENTACTIONINPUT>& eventactioninputs,
+void Client::SendAddEventAction(const std::string& name,
+                                const std::vector<quarvex::EVENTACTIONINPUT>& eventactioninputs,
                                 const std::vector<quarvex::EVENTACTIONOUTPUT>& eventactionoutputs, bool enabled) {
   builder_.Clear();
   const auto inputs = quarvex::PackEventActionInputs(eventactioninputs, builder_);

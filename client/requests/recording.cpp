@@ -38,10 +38,9 @@ QUARVEX_DEFINE_REQUEST_OPERATIONS(QUARVEX_REQUESTS_RECORDING)
 
 void Client::SendAddRecording(const std::string& sourceid, const std::string& name, const std::string& location,
                               const std::string& description, const std::string& address, const std::string& content,
-                              uint64_t retentiontime, bool adaptivestreaming, bool relativelocation,
-                              double orientation, const boost::optional<double>& latitude,
-                              const boost::optional<double>& longitude, quarvex::RecordingType type, uint8_t value1,
-                              uint8_t value2) {
+                              uint64_t retentiontime, bool adaptivestreaming, bool relativelocation, double orientation,
+                              const boost::optional<double>& latitude, const boost::optional<double>& longitude,
+                              quarvex::RecordingType type, uint8_t value1, uint8_t value2) {
   builder_.Clear();
   const boost::optional<quarvex::LatLong> latlong = Position(latitude, longitude);
   const auto contentstring = builder_.CreateString(content);
@@ -50,10 +49,10 @@ void Client::SendAddRecording(const std::string& sourceid, const std::string& na
   const auto locationstring = builder_.CreateString(location);
   const auto namestring = builder_.CreateString(name);
   const auto sourceidstring = builder_.CreateString(sourceid);
-  builder_.Finish(quarvex::CreateAddRecordingRequest(
-      builder_, sourceidstring, namestring, locationstring, descriptionstring, addressstring, contentstring,
-      retentiontime, value1, value2, adaptivestreaming, relativelocation, orientation, latlong.get_ptr(),
-      static_cast<int16_t>(type)));
+  builder_.Finish(quarvex::CreateAddRecordingRequest(builder_, sourceidstring, namestring, locationstring,
+                                                     descriptionstring, addressstring, contentstring, retentiontime,
+                                                     value1, value2, adaptivestreaming, relativelocation, orientation,
+                                                     latlong.get_ptr(), static_cast<int16_t>(type)));
   AppendFrame(quarvex::Message{kinds::addrecording::message}, builder_.GetBufferPointer(), builder_.GetSize());
 }
 
@@ -72,10 +71,10 @@ void Client::SendChangeRecording(uint64_t token, const std::string& sourceid, co
   const auto locationstring = builder_.CreateString(location);
   const auto namestring = builder_.CreateString(name);
   const auto sourceidstring = builder_.CreateString(sourceid);
-  builder_.Finish(quarvex::CreateChangeRecordingRequest(
-      builder_, token, sourceidstring, namestring, locationstring, descriptionstring, addressstring, contentstring,
-      retentiontime, nullptr, adaptivestreaming, relativelocation, orientation, latlong.get_ptr(),
-      static_cast<int16_t>(type)));
+  builder_.Finish(quarvex::CreateChangeRecordingRequest(builder_, token, sourceidstring, namestring, locationstring,
+                                                        descriptionstring, addressstring, contentstring, retentiontime,
+                                                        nullptr, adaptivestreaming, relativelocation, orientation,
+                                                        latlong.get_ptr(), static_cast<int16_t>(type)));
   AppendFrame(quarvex::Message{kinds::changerecording::message}, builder_.GetBufferPointer(), builder_.GetSize());
 }
 

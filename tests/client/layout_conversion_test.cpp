@@ -99,8 +99,8 @@ TEST(PackLayout, NegativeGridValuesKeepTheirBitPattern) {
 
 TEST(PackLayouts, OneTablePerLayoutInListOrder) {
   flatbuffers::FlatBufferBuilder builder;
-  const auto* list = FinishList(builder, PackLayouts({LAYOUT{1, 0, "one", {}, false}, LAYOUT{2, 0, "two", {}, true}},
-                                                     builder));
+  const auto* list =
+      FinishList(builder, PackLayouts({LAYOUT{1, 0, "one", {}, false}, LAYOUT{2, 0, "two", {}, true}}, builder));
   ASSERT_NE(list, nullptr);
   ASSERT_EQ(list->size(), 2u);
   EXPECT_EQ(list->Get(0)->name()->str(), "one");

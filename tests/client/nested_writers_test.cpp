@@ -1,8 +1,8 @@
 #include "client/nested_writers.h"
 
-#include <cstring>
-
 #include <gtest/gtest.h>
+
+#include <cstring>
 
 #include "client/schema/devices_generated.h"
 #include "client/schema/displays_generated.h"
@@ -205,8 +205,8 @@ TEST(PackRecordings, TracksWithTheirTotalsIndicesAndCodecIndices) {
   EXPECT_TRUE(written->recordonevent());
   EXPECT_EQ(written->preeventtimerecordonevent(), 5u);
   EXPECT_EQ(written->posteventtimerecordonevent(), 6u);
-  EXPECT_EQ(PresentFields(written),
-            (Fields{4, 6, 8, 10, 12, 16, 18, 20, 22, 24, 26, 28, 30, 32, 34, 36})) << "nodetoken never written";
+  EXPECT_EQ(PresentFields(written), (Fields{4, 6, 8, 10, 12, 16, 18, 20, 22, 24, 26, 28, 30, 32, 34, 36}))
+      << "nodetoken never written";
 
   EXPECT_EQ(PresentFields(tracks->Get(1)), (Fields{6, 10, 20, 22, 24, 30})) << "empty totals give neither 26 nor 28";
 }
@@ -365,8 +365,8 @@ TEST(PackDisplays, StateTableIsAlwaysWritten) {
   display.name = "hall";
   display.identifier = 77;
   display.state = DisplayConnectionState::Connected;
-  display.layouts = {DISPLAYLAYOUT{5, 2, 1, {DISPLAYLAYOUTPANE{6, 0, 0, 640, 480, DisplayLayoutPaneState{1}, "ok",
-                                                                9, 10, 11}}}};
+  display.layouts = {
+      DISPLAYLAYOUT{5, 2, 1, {DISPLAYLAYOUTPANE{6, 0, 0, 640, 480, DisplayLayoutPaneState{1}, "ok", 9, 10, 11}}}};
   display.activelayouttoken = 5;
   flatbuffers::FlatBufferBuilder builder;
   const auto* displays = FinishList(builder, PackDisplays({display, DISPLAY{}}, builder));
@@ -416,7 +416,8 @@ TEST(PackShellyDevices, OptionalTemperatureAndOverride) {
   device.token = 4;
   device.text2 = "plug";
   device.inputs = {SHELLY_DEVICE_INPUT{-1, true}};
-  device.outputs = {SHELLY_DEVICE_OUTPUT{0, true, 21.5, false}, SHELLY_DEVICE_OUTPUT{1, false, boost::none, boost::none}};
+  device.outputs = {SHELLY_DEVICE_OUTPUT{0, true, 21.5, false},
+                    SHELLY_DEVICE_OUTPUT{1, false, boost::none, boost::none}};
   flatbuffers::FlatBufferBuilder builder;
   const auto* devices = FinishList(builder, PackShellyDevices({device}, builder));
   ASSERT_NE(devices, nullptr);
@@ -434,8 +435,8 @@ TEST(PackShellyDevices, OptionalTemperatureAndOverride) {
 }
 
 TEST(PackDiskStats, TextsSwapPlacesAndAttributesKeepTheirOrder) {
-  const DISKSTAT disk{"A", "B", 0.5, 1.5, 2.5, SmartStatus{1},
-                      {DISKSTATATTRIBUTE{5, 100, 90, 10, 12345}, DISKSTATATTRIBUTE{}}};
+  const DISKSTAT disk{
+      "A", "B", 0.5, 1.5, 2.5, SmartStatus{1}, {DISKSTATATTRIBUTE{5, 100, 90, 10, 12345}, DISKSTATATTRIBUTE{}}};
   flatbuffers::FlatBufferBuilder builder;
   const auto* disks = FinishList(builder, PackDiskStats({disk}, builder));
   ASSERT_NE(disks, nullptr);

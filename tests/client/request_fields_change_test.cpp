@@ -88,8 +88,8 @@ const RequestRow kRows[] = {
        EXPECT_EQ(request->group(), 6u);
        EXPECT_EQ(Values(request->telegramids()), (std::vector<int64_t>{-1}));
      }},
-    {"ChangeMapEmpty", 52, QUARVEX_REQUEST_CALL(ChangeMap, 0, "", "", kNoBytes), VerifierOf<quarvex::ChangeMapRequest>(),
-     {6, 8, 10}},
+    {"ChangeMapEmpty", 52, QUARVEX_REQUEST_CALL(ChangeMap, 0, "", "", kNoBytes),
+     VerifierOf<quarvex::ChangeMapRequest>(), {6, 8, 10}},
     {"ChangeMap", 52, QUARVEX_REQUEST_CALL(ChangeMap, 1, "m", "l", std::vector<uint8_t>{9}),
      VerifierOf<quarvex::ChangeMapRequest>(), {4, 6, 8, 10},
      [](const uint8_t* body) {
@@ -118,8 +118,8 @@ const RequestRow kRows[] = {
      }},
     {"ChangePluginEmpty", 80, QUARVEX_REQUEST_CALL(ChangePlugin, 0, false, "", 0),
      VerifierOf<quarvex::ChangePluginRequest>(), {8}},
-    {"ChangePlugin", 80, QUARVEX_REQUEST_CALL(ChangePlugin, 2, true, "p", 9), VerifierOf<quarvex::ChangePluginRequest>(),
-     {4, 6, 8, 10},
+    {"ChangePlugin", 80, QUARVEX_REQUEST_CALL(ChangePlugin, 2, true, "p", 9),
+     VerifierOf<quarvex::ChangePluginRequest>(), {4, 6, 8, 10},
      [](const uint8_t* body) {
        const auto* request = Root<quarvex::ChangePluginRequest>(body);
        EXPECT_EQ(request->token(), 2u);

@@ -2,11 +2,11 @@
 // Looking into built message tables from tests: which voffsets a table holds, and a list of
 // tables finished and verified on its own so that its elements can be read back.
 
-#include <cstdint>
-#include <vector>
-
 #include <flatbuffers/flatbuffers.h>
 #include <gtest/gtest.h>
+
+#include <cstdint>
+#include <vector>
 
 namespace quarvex::testing {
 
