@@ -1,9 +1,9 @@
 // The one test over every request row: both overloads of the row's call, each frame checked.
 #include "tests/client/request_fields.h"
 
+#include <algorithm>
 #include <cstring>
 #include <optional>
-
 
 namespace quarvex::client::testing {
 
@@ -47,6 +47,14 @@ TEST_P(RequestFieldsTest, BothOverloadsSendTheRowsFrame) {
   ASSERT_EQ(Connect(), boost::system::error_code());
   row.call(*client_, false, [](const Error&) {});
   row.call(*client_, true, [](const Error&) {});
+  // Both wait in the table of the row's kind, whose time-out is the request-kind list's.
+  const std::optional<RecordingClient::PendingTableState> table = client_->PendingTable(row.message);
+  ASSERT_TRUE(table) << "no request kind has message " << row.message;
+  EXPECT_EQ(table->size, 2u);
+  const auto kind = std::find_if(kRequestKinds.begin(), kRequestKinds.end(),
+                                 [&](const RequestKind& candidate) { return candidate.message == row.message; });
+  ASSERT_NE(kind, kRequestKinds.end());
+  EXPECT_EQ(table->timeout, kind->timeout);
   ASSERT_TRUE(server_.WaitForFrameCount(2));
   const std::vector<quarvex::test::Frame> frames = server_.Frames();
   ASSERT_EQ(frames.size(), 2u);

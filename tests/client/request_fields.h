@@ -3,6 +3,8 @@
 // overloads (future and callback) against the fake server. A row names the message number,
 // the voffsets present in the body's root table and checks their values through the generated
 // accessors; a header-only request has no verifier and must send exactly the 12-byte header.
+// Both requests must then wait in the pending table of the row's message number, whose
+// time-out must be the request-kind list's.
 //
 // Rows live in request_fields_<group>_test.cpp, each file one QUARVEX_REQUEST_ROWS over its
 // rows (a parametrised RequestFieldsTest, and the rows registered for the tests that walk every
@@ -27,6 +29,7 @@
 
 #include "client/client.h"
 #include "tests/client/connection_fixture.h"
+#include "tests/client/table_fields.h"
 
 namespace quarvex::client::testing {
 
@@ -69,6 +72,23 @@ struct RequestRow {
 
 // The voffsets of the fields present in a verified body's root table, ascending.
 std::vector<uint16_t> PresentVoffsets(std::span<const uint8_t> body);
+
+// For the checks of nested tables and lists: PresentFields(table) gives a nested table's
+// voffsets; Values and Texts copy a vector field (empty when absent) for one comparison.
+using quarvex::testing::PresentFields;
+
+template <typename T>
+std::vector<T> Values(const flatbuffers::Vector<T>* values) {
+  return values == nullptr ? std::vector<T>{} : std::vector<T>(values->begin(), values->end());
+}
+
+inline std::vector<std::string> Texts(const flatbuffers::Vector<flatbuffers::Offset<flatbuffers::String>>* texts) {
+  std::vector<std::string> result;
+  if (texts != nullptr) {
+    for (const flatbuffers::String* text : *texts) result.push_back(text->str());
+  }
+  return result;
+}
 
 std::string RowName(const ::testing::TestParamInfo<RequestRow>& info);
 

@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <iomanip>
 #include <mutex>
+#include <optional>
 #include <ostream>
 #include <sstream>
 #include <string>
@@ -209,6 +210,22 @@ class RecordingClient : public Client {
   int Disconnects() const {
     std::lock_guard<std::mutex> lock(linesmutex_);
     return disconnects_;
+  }
+
+  // The pending table of the request kind with this message number: how many requests wait
+  // in it and its time-out in seconds; nothing when no kind has that number.
+  struct PendingTableState {
+    size_t size = 0;
+    int32_t timeout = 0;
+  };
+  std::optional<PendingTableState> PendingTable(uint16_t message) const {
+#define QUARVEX_TABLE_STATE(request)                                                     \
+  if (message == kinds::request::message) {                                              \
+    return PendingTableState{request##requests_.Size(), request##requests_.GetTimeout()}; \
+  }
+    QUARVEX_PENDING_TABLES(QUARVEX_TABLE_STATE)
+#undef QUARVEX_TABLE_STATE
+    return std::nullopt;
   }
 
  private:
