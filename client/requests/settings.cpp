@@ -1,6 +1,7 @@
 // Settings requests. Strings and lists are always written, empty ones too; scalars only when
 // they are not 0 (false), and the location only when the optional holds one.
 #include "client/client.h"
+#include "client/layout_conversion.h"
 #include "client/requests/send_builders.h"
 #include "client/schema/common_generated.h"
 #include "client/schema/devices_generated.h"
@@ -88,6 +89,14 @@ void Client::SendSetHTTPPorts(const std::vector<uint16_t>& quarvexhttpports) {
   const flatbuffers::Offset<flatbuffers::Vector<uint16_t>> ports = builder_.CreateVector(quarvexhttpports);
   builder_.Finish(quarvex::CreateSetHTTPPortsRequest(builder_, ports));
   AppendFrame(quarvex::Message{kinds::sethttpports::message}, builder_.GetBufferPointer(), builder_.GetSize());
+}
+
+void Client::SendSetIO(const std::vector<quarvex::IOCHIP>& chips) {
+  builder_.Clear();
+  const std::vector<flatbuffers::Offset<quarvex::Chip>> packed = quarvex::PackIOChips(chips, builder_);
+  const flatbuffers::Offset<flatbuffers::Vector<flatbuffers::Offset<quarvex::Chip>>> list = builder_.CreateVector(packed);
+  builder_.Finish(quarvex::CreateSetIORequest(builder_, list));
+  AppendFrame(quarvex::Message{kinds::setio::message}, builder_.GetBufferPointer(), builder_.GetSize());
 }
 
 void Client::SendSetTelegramBotToken(const std::string& telegrambottoken) {

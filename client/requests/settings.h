@@ -23,5 +23,6 @@
   X(SetDVLAAPIKey, setdvlaapikey, (const std::string& dvlaapikey), (dvlaapikey)) \
   X(SetHTTPPorts, sethttpports, (const std::vector<uint16_t>& quarvexhttpports), (quarvexhttpports)) \
   X(SetUPNPEnabled, setupnpenabled, (bool enabled), (enabled)) \
+  X(SetIO, setio, (const std::vector<quarvex::IOCHIP>& chips), (chips)) \
   X(SetTelegramBotToken, settelegrambottoken, (const std::string& telegrambottoken), (telegrambottoken))
 // clang-format on
