@@ -17,8 +17,9 @@
 #include "tests/client/request_fields.h"
 
 // While the groups of request operations are still on separate branches, the kinds without
-// operations are listed by a failing test instead of stopping the build. Delete this line once
-// every group is merged: then a kind without its operations does not compile.
+// operations are only listed (EveryKindHasItsOperations is skipped with their names). Delete
+// this line once every group is merged: then a kind without its operations does not compile
+// and the listing test must pass.
 #define QUARVEX_REQUEST_KINDS_INCOMPLETE 1
 
 namespace quarvex::client::testing {
