@@ -9,16 +9,17 @@
 
 #include "client/schema/bookmarks_generated.h"
 #include "client/schema/common_generated.h"
+#include "client/schema/devices_generated.h"
 #include "client/schema/files_generated.h"
 #include "client/schema/hardware_generated.h"
 #include "client/schema/layouts_generated.h"
 #include "client/schema/media_generated.h"
 #include "client/schema/receivers_generated.h"
+#include "client/schema/recordings_generated.h"
 #include "client/schema/schedules_generated.h"
 #include "client/schema/server_settings_generated.h"
 #include "client/schema/state_generated.h"
 #include "client/schema/users_generated.h"
-#include "client/schema/devices_generated.h"
 
 namespace quarvex {
 
@@ -126,6 +127,16 @@ Offsets<MountPoint> PackMountPoints(const std::vector<MOUNTPOINT>& mountpoints, 
     const auto type = Text(fbb, m.type);
     const auto path = Text(fbb, m.path);
     return CreateMountPoint(fbb, m.id, m.parentid, m.majorstdev, m.minorstdev, path, type, source);
+  });
+}
+
+Offsets<Node> PackNodes(const std::vector<NODE>& nodes, Builder& fbb) {
+  return PackEach<Node>(nodes, fbb, [](const NODE& n, Builder& fbb) {
+    const auto recordings = fbb.CreateVector(PackRecordings(n.recordings, fbb));
+    const auto statemessage = Text(fbb, n.statemessage);
+    const auto password = Text(fbb, n.password);
+    const auto address = Text(fbb, n.address);
+    return CreateNode(fbb, n.token, address, password, Stored<uint16_t>(n.state), statemessage, recordings);
   });
 }
 

@@ -12,6 +12,7 @@
 
 #include "client/enumerations.h"
 #include "client/log_message.h"
+#include "client/nested_writers.h"
 #include "client/records_account.h"
 #include "client/records_device.h"
 #include "client/records_layout.h"
@@ -43,9 +44,6 @@ struct SubscribeResponseEntry102;
 struct SubscribeResponseEntry140;
 struct User;
 
-template <typename Table>
-using Offsets = std::vector<flatbuffers::Offset<Table>>;
-
 Offsets<Bookmark> PackBookmarks(const std::vector<BOOKMARK>& bookmarks, flatbuffers::FlatBufferBuilder& fbb);
 Offsets<Clip> PackClips(const std::vector<CLIP>& clips, flatbuffers::FlatBufferBuilder& fbb);
 Offsets<DiskState> PackDiskStates(const std::vector<DISKSTATE>& diskstates, flatbuffers::FlatBufferBuilder& fbb);
@@ -55,6 +53,8 @@ Offsets<LogMessage> PackLogMessages(const std::vector<LOGMESSAGE>& messages, fla
 Offsets<Map> PackMaps(const std::vector<MAP>& maps, flatbuffers::FlatBufferBuilder& fbb);
 Offsets<MediaProfile> PackMediaProfiles(const std::vector<MEDIAPROFILE>& profiles, flatbuffers::FlatBufferBuilder& fbb);
 Offsets<MountPoint> PackMountPoints(const std::vector<MOUNTPOINT>& mountpoints, flatbuffers::FlatBufferBuilder& fbb);
+// A node's recordings go through PackRecordings.
+Offsets<Node> PackNodes(const std::vector<NODE>& nodes, flatbuffers::FlatBufferBuilder& fbb);
 // Level 1 is the table's default and is left out; level 0 is written.
 Offsets<ONVIFUser> PackONVIFUsers(const std::vector<ONVIFUSER>& users, flatbuffers::FlatBufferBuilder& fbb);
 Offsets<Plugin> PackPlugins(const std::vector<PLUGIN>& plugins, flatbuffers::FlatBufferBuilder& fbb);

@@ -121,6 +121,14 @@ const std::vector<PresenceRow>& PresenceRows() {
          return One(PackMountPoints, set ? MOUNTPOINT{1, 2, 3, 4, "/p", "ext4", "/dev"} : MOUNTPOINT{}, b);
        },
        {12, 14, 16}, AllFields(16)},
+      {"PackNodes", 14,
+       [](Builder& b, bool set) {
+         RECORDING recording;
+         recording.token = 5;
+         return One(PackNodes, set ? NODE{1, "10.0.0.2", "pw", NodeState{2}, "Online", {recording, recording}} : NODE{},
+                    b);
+       },
+       {6, 8, 12, 14}, AllFields(14)},
       // The table's default level is 1: level 0 is written, level 1 is not.
       {"PackONVIFUsers", 8,
        [](Builder& b, bool set) {
