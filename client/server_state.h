@@ -122,6 +122,10 @@
 #define QUARVEX_STATE_INIT_FIRST(type, name) name(name)
 #define QUARVEX_STATE_INIT(type, name) , name(name)
 
+namespace flatbuffers {
+class FlatBufferBuilder;
+}  // namespace flatbuffers
+
 namespace quarvex {
 namespace detail {
 
@@ -134,6 +138,10 @@ using StateArg = std::conditional_t<std::is_scalar_v<T>, T, const T&>;
 // every member starts 0, false or empty.
 struct SUBSCRIBEPAYLOAD {
   QUARVEX_SUBSCRIBE_STATE(QUARVEX_STATE_MEMBER, QUARVEX_STATE_MEMBER)
+
+  // Clears `fbb` and leaves in it the finished SubscribeResponse body (no identifier, no size
+  // prefix) that a server sends for this state (state_writer.cpp).
+  void PackSubscribeResponse(flatbuffers::FlatBufferBuilder& fbb) const;
 };
 
 struct GETSTATEPAYLOAD {

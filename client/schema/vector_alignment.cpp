@@ -51,6 +51,8 @@ bool FieldAligned(const flatbuffers::Table* table, const flatbuffers::TypeTable*
     return TableAligned(table->GetPointer<const flatbuffers::Table*>(voffset), ref, body);
   }
   const auto* vector = table->GetPointer<const flatbuffers::Vector<uint8_t>*>(voffset);
+  // An empty vector has no element to misread; builders do not pad before its length word.
+  if (vector->size() == 0) return true;
   if (nested && ref->st == flatbuffers::ST_TABLE) {
     const auto* tables = reinterpret_cast<const flatbuffers::Vector<flatbuffers::Offset<flatbuffers::Table>>*>(vector);
     for (const flatbuffers::Table* element : *tables) {

@@ -161,6 +161,19 @@ TEST(VerifyBody, VectorElementsMustBeAligned) {
   EXPECT_FALSE(VerifyBody<quarvex::TrackSetData>(VectorField(2, 0, index)));
 }
 
+// A builder pads before a vector's length word only when the vector has elements, so an
+// empty list of 8-byte values may end 4 bytes off: with nothing to read it is accepted.
+TEST(VerifyBody, EmptyVectorNeedsNoElementAlignment) {
+  Bytes empty = VectorField(3, 0, {});
+  PutU32(empty, 24, 0);
+  const auto* user = ReadBody<quarvex::User>(empty);
+  ASSERT_NE(user, nullptr);
+  EXPECT_EQ(user->telegramids()->size(), 0u);
+  Bytes indices = VectorField(2, 0, {});
+  PutU32(indices, 24, 0);
+  EXPECT_TRUE(VerifyBody<quarvex::TrackSetData>(indices));
+}
+
 TEST(VerifyBody, GetFilesResponseRequiresFiles) {
   EXPECT_FALSE(VerifyBody<quarvex::GetFilesResponse>(kEmptyTable));
   // Every other table passes with all fields absent.
