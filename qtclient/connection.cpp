@@ -4,6 +4,7 @@
 #include <tuple>
 #include <utility>
 
+#include "qtclient/signal_conversions.h"
 #include "utility/version.h"
 
 namespace client {
@@ -14,7 +15,9 @@ Connection::Connection(boost::asio::io_context& io_context, const boost::shared_
       quarvex::client::Client(io_context, mutex),
       proxyparams_(proxyparams),
       address_(address),
-      port_(port) {}
+      port_(port) {
+  RegisterSignalTypes();
+}
 
 Connection::~Connection() {
   // The base's own Disconnect: no override runs and no signal is emitted during destruction.
@@ -68,26 +71,51 @@ void Connection::Disconnected() {
 // The server's goodbye is handled exactly as a broken connection.
 void Connection::Goodbye() { Disconnected(); }
 
-void Connection::ServerLogMessage(uint64_t time, quarvex::Severity severity, const std::string& message) {
-  emit SignalServerLogMessage(time, severity, QString::fromStdString(message));
-}
+// The removed schedule and SMTP server carry no node token worth a parameter.
+void Connection::ScheduleRemoved(uint64_t, uint64_t token) { emit SignalScheduleRemoved(token); }
 
-// Every other callback: an empty body. The callbacks written out above are picked out of the
-// event list by name (a name with a QUARVEX_WRITTEN_ entry expands to nothing here).
-#define QUARVEX_WRITTEN_Disconnected ~, 1
-#define QUARVEX_WRITTEN_Goodbye ~, 1
-#define QUARVEX_WRITTEN_ServerLogMessage ~, 1
+void Connection::SMTPServerRemoved(uint64_t, uint64_t token) { emit SignalSMTPServerRemoved(token); }
+
+// Every other callback emits its signal through the one generic body; the callbacks written
+// out above and those that emit nothing are picked out of the event list by name (a name
+// with a QUARVEX_KIND_ entry: 1 written above, 2 an empty body). The stream frames get their
+// bodies with the streams.
+#define QUARVEX_KIND_Disconnected ~, 1
+#define QUARVEX_KIND_Goodbye ~, 1
+#define QUARVEX_KIND_ScheduleRemoved ~, 1
+#define QUARVEX_KIND_SMTPServerRemoved ~, 1
+#define QUARVEX_KIND_FileStatistics ~, 2
+#define QUARVEX_KIND_ObjectTrackAdded ~, 2
+#define QUARVEX_KIND_ObjectTrackRemoved ~, 2
+#define QUARVEX_KIND_ObjectTrackUpdated ~, 2
+#define QUARVEX_KIND_TextNotification ~, 2
+#define QUARVEX_KIND_StatusNotification ~, 2
+#define QUARVEX_KIND_ControlStreamEnd ~, 2
+#define QUARVEX_KIND_CoralDetectorFrame ~, 2
+#define QUARVEX_KIND_G711Frame ~, 2
+#define QUARVEX_KIND_H265Frame ~, 2
+#define QUARVEX_KIND_H264Frame ~, 2
+#define QUARVEX_KIND_JPEGFrame ~, 2
+#define QUARVEX_KIND_MetadataFrame ~, 2
+#define QUARVEX_KIND_MPEG4Frame ~, 2
+#define QUARVEX_KIND_NewCodecIndex ~, 2
+#define QUARVEX_KIND_ObjectDetectorFrame ~, 2
+#define QUARVEX_KIND_PCMFrame ~, 2
 #define QUARVEX_SECOND(first, second, ...) second
 #define QUARVEX_SECOND_OF(...) QUARVEX_SECOND(__VA_ARGS__)
-#define QUARVEX_IS_WRITTEN(Callback) QUARVEX_SECOND_OF(QUARVEX_WRITTEN_##Callback, 0, ~)
+#define QUARVEX_KIND(Callback) QUARVEX_SECOND_OF(QUARVEX_KIND_##Callback, 0, ~)
 #define QUARVEX_JOIN_NOW(a, b) a##b
 #define QUARVEX_JOIN(a, b) QUARVEX_JOIN_NOW(a, b)
-#define QUARVEX_EMPTY_BODY_0(Callback, parameters, arguments) \
+#define QUARVEX_BODY_0(Callback, parameters, arguments) \
+  void Connection::Callback parameters {                 \
+    conversion::Emit(*this, &Connection::Signal##Callback QUARVEX_EVENT_ARGUMENTS arguments); \
+  }
+#define QUARVEX_BODY_1(Callback, parameters, arguments)
+#define QUARVEX_BODY_2(Callback, parameters, arguments) \
   void Connection::Callback parameters { static_cast<void>(std::forward_as_tuple arguments); }
-#define QUARVEX_EMPTY_BODY_1(Callback, parameters, arguments)
-#define QUARVEX_EMPTY_BODY(Callback, event, parameters, arguments) \
-  QUARVEX_JOIN(QUARVEX_EMPTY_BODY_, QUARVEX_IS_WRITTEN(Callback))(Callback, parameters, arguments)
+#define QUARVEX_BODY(Callback, event, parameters, arguments) \
+  QUARVEX_JOIN(QUARVEX_BODY_, QUARVEX_KIND(Callback))(Callback, parameters, arguments)
 #define QUARVEX_KEEP_BODY(Callback, event, parameters, arguments)
-QUARVEX_CLIENT_EVENTS(QUARVEX_EMPTY_BODY, QUARVEX_KEEP_BODY)
+QUARVEX_CLIENT_EVENTS(QUARVEX_BODY, QUARVEX_KEEP_BODY)
 
 }  // namespace client
