@@ -14,7 +14,8 @@
 // them over. A frame may complete at most one request and call at most one callback.
 // Seeds: one valid frame for every implemented case (header-only reply, error reply, Subscribe
 // and GetState replies plain and compressed, the nonce reply with and without its nonce, server
-// log line, goodbye).
+// log line, goodbye), and one per event, `event-<number>`, written by the event seeds test
+// from the test bodies (tests/client/event_seeds_test.cpp).
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
