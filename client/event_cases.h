@@ -18,7 +18,7 @@ class Client;
 template <uint16_t number>
 struct EventCase;
 
-// The events read here: all but the stream frames, which are handled with their streams.
+// The table events, read by the pattern of event_case_reading.h.
 // clang-format off
 #define QUARVEX_TABLE_EVENTS(X) \
   X(117) X(118) \
@@ -38,12 +38,18 @@ struct EventCase;
   X(8145) X(8146) X(8147) X(8148) X(8149) X(8150) X(8151)
 // clang-format on
 
+// The stream events: the frames of a stream (a length-prefixed table, then the media bytes),
+// its codec changes and its end (event_cases_streams.cpp).
+#define QUARVEX_STREAM_EVENTS(X) \
+  X(8000) X(8010) X(8012) X(8013) X(8014) X(8015) X(8054) X(8066) X(8085) X(8086) X(8132)
+
 #define QUARVEX_DECLARE_EVENT_CASE(number)                             \
   template <>                                                          \
   struct EventCase<number> {                                           \
     static void Handle(Client& client, bool error, FrameBody& body); \
   };
 QUARVEX_TABLE_EVENTS(QUARVEX_DECLARE_EVENT_CASE)
+QUARVEX_STREAM_EVENTS(QUARVEX_DECLARE_EVENT_CASE)
 #undef QUARVEX_DECLARE_EVENT_CASE
 
 template <uint16_t number>
