@@ -1,7 +1,9 @@
 #include "decoder/media_fixture.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <stdexcept>
 
 extern "C" {
@@ -57,13 +59,18 @@ void Put16(Bytes& out, size_t value) {
 
 }  // namespace
 
-void QuietFFmpeg() { av_log_set_level(AV_LOG_QUIET); }
+void QuietFFmpeg() { av_log_set_level(getenv("MEDIA_FIXTURE_LOG") ? AV_LOG_ERROR : AV_LOG_QUIET); }
 
 Clip Encode(const EncodeOptions& options) {
   QuietFFmpeg();
   const AVCodec* codec = avcodec_find_encoder_by_name(options.encoder.c_str());
   Check(codec != nullptr, "no encoder " + options.encoder);
-  AVCodecContext* context = avcodec_alloc_context3(codec);
+  std::unique_ptr<AVCodecContext, void (*)(AVCodecContext*)> owner(
+      avcodec_alloc_context3(codec), [](AVCodecContext* c) {
+        av_freep(&c->chroma_intra_matrix);  // avcodec_free_context of FFmpeg 5.1 leaves it
+        avcodec_free_context(&c);
+      });
+  AVCodecContext* context = owner.get();
   const bool mjpeg = options.encoder == "mjpeg";
   context->width = options.width;
   context->height = options.height;
@@ -93,12 +100,14 @@ Clip Encode(const EncodeOptions& options) {
     if (options.encoder == "libx265") av_opt_set(context->priv_data, "x265-params", "log-level=none", 0);
   }
   Check(avcodec_open2(context, codec, nullptr) >= 0, "cannot open " + options.encoder);
-  AVFrame* frame = av_frame_alloc();
+  std::unique_ptr<AVFrame, void (*)(AVFrame*)> frameowner(av_frame_alloc(), [](AVFrame* f) { av_frame_free(&f); });
+  AVFrame* frame = frameowner.get();
   frame->format = context->pix_fmt;
   frame->width = options.width;
   frame->height = options.height;
   Check(av_frame_get_buffer(frame, 0) >= 0, "no frame buffer");
-  AVPacket* packet = av_packet_alloc();
+  std::unique_ptr<AVPacket, void (*)(AVPacket*)> packetowner(av_packet_alloc(), [](AVPacket* p) { av_packet_free(&p); });
+  AVPacket* packet = packetowner.get();
   Clip clip;
   clip.width = options.width;
   clip.height = options.height;
@@ -106,14 +115,12 @@ Clip Encode(const EncodeOptions& options) {
     Check(av_frame_make_writable(frame) >= 0, "frame not writable");
     Fill(frame, i, options.detail);
     frame->pts = i;
+    frame->quality = context->global_quality;  // what a fixed quantiser scale reads
     Check(avcodec_send_frame(context, frame) >= 0, "send_frame");
     Drain(context, packet, clip);
   }
   avcodec_send_frame(context, nullptr);
   Drain(context, packet, clip);
-  av_packet_free(&packet);
-  av_frame_free(&frame);
-  avcodec_free_context(&context);
   return clip;
 }
 
