@@ -15,6 +15,9 @@ extern "C" {
 }
 
 namespace decoder_test {
+
+void QuietFFmpeg();
+
 namespace {
 
 void Check(bool ok, const std::string& what) {
@@ -58,6 +61,9 @@ void Put16(Bytes& out, size_t value) {
 }
 
 }  // namespace
+
+// Every test of the executable runs with FFmpeg quiet.
+const bool quiet = (QuietFFmpeg(), true);
 
 void QuietFFmpeg() { av_log_set_level(getenv("MEDIA_FIXTURE_LOG") ? AV_LOG_ERROR : AV_LOG_QUIET); }
 
