@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <utility>
+#include <vector>
 
 #include <opencv2/imgproc.hpp>
 
@@ -35,21 +36,33 @@ uint8_t Clip(double value) {
   return static_cast<uint8_t>(std::clamp(value, 0.0, 255.0));
 }
 
-// Per-sample terms computed once; each pixel then does the same double operations as the
-// per-pixel formula, so the result is bit for bit the formula's.
+// Terms computed once per coefficient set, each with the formula's own double operations, so
+// that every pixel is bit for bit the formula's: R and B depend on two samples each and are
+// looked up whole; G = L - (gv V + gu U) keeps one subtraction per pixel.
 struct Tables {
-  std::array<double, 256> luma, rv, gv, gu, bu;
+  std::array<double, 256> luma, gv, gu;
+  std::vector<uint8_t> red;   // [Y][V]
+  std::vector<uint8_t> blue;  // [Y][U]
 };
 
 Tables MakeTables(const Coefficients& c) {
   Tables t{};
+  t.red.resize(256 * 256);
+  t.blue.resize(256 * 256);
+  std::array<double, 256> rv{}, bu{};
   for (int i = 0; i < 256; ++i) {
     const double centred = i - 128;
     t.luma[i] = c.full ? static_cast<double>(i) : 1.164 * (i - 16);
-    t.rv[i] = c.rv * centred;
+    rv[i] = c.rv * centred;
     t.gv[i] = c.gv * centred;
     t.gu[i] = c.gu * centred;
-    t.bu[i] = c.bu * centred;
+    bu[i] = c.bu * centred;
+  }
+  for (int y = 0; y < 256; ++y) {
+    for (int k = 0; k < 256; ++k) {
+      t.red[y * 256 + k] = Clip(t.luma[y] + rv[k]);
+      t.blue[y * 256 + k] = Clip(t.luma[y] + bu[k]);
+    }
   }
   return t;
 }
@@ -156,13 +169,19 @@ void ConvertToBGR(int colourrange, int colourspace, const cv::Mat planes[3], cv:
     const uint8_t* urow = lu.ptr<uint8_t>(std::min(i / 2, lu.rows - 1));
     const uint8_t* vrow = lv.ptr<uint8_t>(std::min(i / 2, lv.rows - 1));
     uint8_t* dst = out.ptr<uint8_t>(i);
-    for (int j = 0; j < ly.cols; ++j) {
+    for (int j = 0; j < ly.cols; j += 2) {
+      // Two luma samples share one chroma sample.
       const uint8_t cu = urow[std::min(j / 2, lastu)];
       const uint8_t cv = vrow[std::min(j / 2, lastv)];
-      const double l = t.luma[yrow[j]];
-      dst[3 * j] = Clip(l + t.bu[cu]);
-      dst[3 * j + 1] = Clip(l - (t.gv[cv] + t.gu[cu]));
-      dst[3 * j + 2] = Clip(l + t.rv[cv]);
+      const double chroma = t.gv[cv] + t.gu[cu];
+      const int pair = std::min(2, ly.cols - j);
+      for (int k = 0; k < pair; ++k) {
+        const uint8_t y = yrow[j + k];
+        uint8_t* p = dst + 3 * (j + k);
+        p[0] = t.blue[y * 256 + cu];
+        p[1] = Clip(t.luma[y] - chroma);
+        p[2] = t.red[y * 256 + cv];
+      }
     }
   }
 }

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <map>
 #include <string>
+#include <vector>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -161,6 +162,21 @@ BENCHMARK(BM_Decode);
 BENCHMARK(BM_FFmpegLoop);
 BENCHMARK(BM_ToMat)->Args({640, 360})->Args({320, 180});
 
+// Also keeps CPU time per iteration: on a shared machine it is steadier than wall time.
+class CpuTimeReporter : public quarvex_bench::TimeReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    TimeReporter::ReportRuns(runs);
+    for (const auto& run : runs) {
+      if (run.run_type == Run::RT_Iteration && !run.error_occurred) cpu_[run.benchmark_name()] = run.GetAdjustedCPUTime();
+    }
+  }
+  const std::map<std::string, double>& cpu() const { return cpu_; }
+
+ private:
+  std::map<std::string, double> cpu_;
+};
+
 void PrintRatios(const std::map<std::string, double>& t) {
   const auto ratio = [&](const char* what, const char* a, const char* b, bool inverse) {
     const auto x = t.find(a), y = t.find(b);
@@ -185,8 +201,11 @@ void PrintRatios(const std::map<std::string, double>& t) {
 
 int main(int argc, char** argv) {
   decoder_test::QuietFFmpeg();
-  quarvex_bench::TimeReporter reporter;
+  CpuTimeReporter reporter;
   if (!quarvex_bench::RunBenchmarks(argc, argv, reporter)) return 1;
+  std::printf("By wall time:\n");
   PrintRatios(reporter.ns());
+  std::printf("By CPU time:\n");
+  PrintRatios(reporter.cpu());
   return 0;
 }
