@@ -1,5 +1,8 @@
 // Authentication requests.
 #include "client/client.h"
+#include "client/requests/send_builders.h"
+#include "client/schema/displays_generated.h"
+#include "client/schema/receivers_generated.h"
 #include "client/schema/server_settings_generated.h"
 
 namespace quarvex::client {
@@ -19,9 +22,20 @@ void Client::SendAuthenticate(const std::string& text1, const std::string& text2
   AppendFrame(quarvex::Message{kinds::authenticate::message}, builder_.GetBufferPointer(), builder_.GetSize());
 }
 
-// The header alone; the shared builder is left as it is.
-void Client::SendGetAuthenticationNonce() {
-  AppendFrame(quarvex::Message{kinds::getauthenticationnonce::message}, nullptr, 0);
+void Client::SendAuthenticateDisplay(uint64_t number, const std::string& text) {
+  builder_.Clear();
+  const flatbuffers::Offset<flatbuffers::String> password = builder_.CreateString(text);
+  builder_.Finish(quarvex::CreateAuthenticateDisplayRequest(builder_, number, password));
+  AppendFrame(quarvex::Message{kinds::authenticatedisplay::message}, builder_.GetBufferPointer(), builder_.GetSize());
 }
+
+void Client::SendAuthenticateNode(uint64_t number, const std::string& text) {
+  builder_.Clear();
+  const flatbuffers::Offset<flatbuffers::String> password = builder_.CreateString(text);
+  builder_.Finish(quarvex::CreateAuthenticateNodeRequest(builder_, number, password));
+  AppendFrame(quarvex::Message{kinds::authenticatenode::message}, builder_.GetBufferPointer(), builder_.GetSize());
+}
+
+QUARVEX_SEND_HEADER_ONLY(GetAuthenticationNonce, getauthenticationnonce)
 
 }  // namespace quarvex::client
