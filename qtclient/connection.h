@@ -24,6 +24,7 @@
 #include "client/log_message.h"
 #include "qtclient/scopes.h"
 #include "qtclient/signal_types.h"
+#include "qtclient/stream.h"
 #include "sock/proxy_params.h"
 
 namespace client {
@@ -57,6 +58,26 @@ class Connection : public QObject, public quarvex::client::Client {
       uint64_t token, Callback<quarvex::client::REMOVEFILERESPONSE> callback);
   // The client's own Connect (with explicit settings) stays reachable.
   using quarvex::client::Client::Connect;
+
+  // Opens a stream on a track of a recording: once the server answers with success, a stream
+  // record routes the stream's frames to the given callbacks (any may be null) with
+  // `callbackdata`; then `callback` runs. An empty `callback` is refused at once: nothing is
+  // sent and the handle is empty.
+  boost::weak_ptr<quarvex::client::ConnectionBlock> CreateStream(
+      uint64_t recordingtoken, uint32_t trackid, Callback<quarvex::client::CREATESTREAMRESPONSE> callback,
+      ControlStreamEndCallback controlstreamendcallback, H265FrameCallback h265framecallback,
+      H264FrameCallback h264framecallback, MetadataFrameCallback metadataframecallback,
+      JPEGFrameCallback jpegframecallback, MPEG4FrameCallback mpeg4framecallback,
+      ObjectDetectorFrameCallback objectdetectorframecallback, PCMFrameCallback pcmframecallback,
+      G711FrameCallback g711framecallback, CoralDetectorFrameCallback coraldetectorframecallback,
+      NewCodecIndexCallback newcodecindexcallback, void* callbackdata);
+  // Removes the first record with `token` (its frames are dropped from now on), then asks the
+  // server to close the stream, whatever record there was. An empty `callback` is refused.
+  boost::weak_ptr<quarvex::client::ConnectionBlock> DestroyStream(
+      uint64_t token, Callback<quarvex::client::DESTROYSTREAMRESPONSE> callback);
+  // Empties the stream list, then disconnects the client.
+  void Disconnect() override;
+  size_t GetNumStreams();
 
   // Every event callback: each emits its signal, but for the few that emit nothing (the stream
   // frames, the file statistics, the object tracks and the two unnamed notifications).
@@ -210,9 +231,14 @@ class Connection : public QObject, public quarvex::client::Client {
   const sock::ProxyParams proxyparams_;
   const QString address_;
   const uint16_t port_;
-  // Guards the open streams (once streams are opened through this class); held while
-  // SignalDisconnected is emitted, so its slots may call back in on the same thread.
+  // A stream event goes to the first record with its token.
+  template <typename Operation, typename... Arguments>
+  void ForwardToStream(uint64_t token, Operation operation, Arguments&&... arguments);
+
+  // Guards the open streams; held while SignalDisconnected is emitted and while a stream's
+  // callbacks run, so they may call back in on the same thread.
   std::recursive_mutex mutex_;
+  std::vector<Stream> streams_;
 };
 
 }  // namespace client
