@@ -18,6 +18,7 @@
 #include <optional>
 #include <span>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "client/dispatch_buffers.h"
@@ -46,12 +47,13 @@ struct BodyDecoder<GETSTATERESPONSE> {
   static GETSTATERESPONSE Decode(std::span<const uint8_t> body) { return DecodeGetStateResponse(body); }
 };
 
-template <>
-struct BodyDecoder<GETAUTHENTICATIONNONCERESPONSE> {
-  static GETAUTHENTICATIONNONCERESPONSE Decode(std::span<const uint8_t> body) {
-    return DecodeGetAuthenticationNonceResponse(body);
-  }
-};
+#define QUARVEX_BODY_DECODER(RECORD, Function)                                      \
+  template <>                                                                       \
+  struct BodyDecoder<RECORD> {                                                      \
+    static auto Decode(std::span<const uint8_t> body) { return Function(body); }   \
+  };
+QUARVEX_BODY_DECODERS(QUARVEX_BODY_DECODER)
+#undef QUARVEX_BODY_DECODER
 
 template <typename T>
 concept HasBodyDecoder = requires(std::span<const uint8_t> body) { BodyDecoder<T>::Decode(body); };
@@ -65,7 +67,17 @@ void HandleResponse(Table& table, bool error, uint16_t sequence, FrameBody& body
   } else if constexpr (reply == ReplyBody::Header) {
     table.Set(sequence, T());
   } else if constexpr (HasBodyDecoder<T>) {
-    table.Set(sequence, BodyDecoder<T>::Decode(body.Read()));
+    auto decoded = BodyDecoder<T>::Decode(body.Read());
+    if constexpr (std::is_same_v<decltype(decoded), std::optional<T>>) {
+      // A body that is not this reply's table may still be the server's error table.
+      if (!decoded) {
+        HandleError<T>(table, sequence, body.Read());
+        return;
+      }
+      table.Set(sequence, std::move(*decoded));
+    } else {
+      table.Set(sequence, std::move(decoded));
+    }
   }
 }
 

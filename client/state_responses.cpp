@@ -2,7 +2,9 @@
 
 #include "client/state_responses.h"
 
+#include <new>
 #include <optional>
+#include <stdexcept>
 #include <string>
 
 #include "client/list_converters.h"
@@ -179,8 +181,10 @@ Record DecodeState(std::span<const uint8_t> body, const Texts& texts, Tail tail)
     if (auto error = tail(*root, record, budget)) return Record(*error);
     return record;
   } catch (const DecodeBudgetExceeded&) {
-    return Record(Error(4, texts.verification));
+  } catch (const std::bad_alloc&) {
+  } catch (const std::length_error&) {
   }
+  return Record(Error(4, texts.verification));
 }
 
 }  // namespace

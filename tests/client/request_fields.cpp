@@ -27,12 +27,26 @@ std::vector<uint16_t> PresentVoffsets(std::span<const uint8_t> body) {
 std::string RowName(const ::testing::TestParamInfo<RequestRow>& info) { return info.param.name; }
 
 namespace {
+std::vector<const RequestRow*>& Registry() {
+  static std::vector<const RequestRow*> rows;
+  return rows;
+}
+}  // namespace
+
+const std::vector<const RequestRow*>& RegisteredRows() { return Registry(); }
+
+bool RegisterRows(std::span<const RequestRow> rows) {
+  for (const RequestRow& row : rows) Registry().push_back(&row);
+  return true;
+}
+
+namespace {
 
 TEST_P(RequestFieldsTest, BothOverloadsSendTheRowsFrame) {
   const RequestRow& row = GetParam();
   ASSERT_EQ(Connect(), boost::system::error_code());
-  row.call(*client_, false);
-  row.call(*client_, true);
+  row.call(*client_, false, [](const Error&) {});
+  row.call(*client_, true, [](const Error&) {});
   ASSERT_TRUE(server_.WaitForFrameCount(2));
   const std::vector<quarvex::test::Frame> frames = server_.Frames();
   ASSERT_EQ(frames.size(), 2u);

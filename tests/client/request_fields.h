@@ -4,15 +4,16 @@
 // the voffsets present in the body's root table and checks their values through the generated
 // accessors; a header-only request has no verifier and must send exactly the 12-byte header.
 //
-// Rows live in request_fields_<group>_test.cpp, each file one INSTANTIATE_TEST_SUITE_P of
-// RequestFieldsTest over its rows:
+// Rows live in request_fields_<group>_test.cpp, each file one QUARVEX_REQUEST_ROWS over its
+// rows (a parametrised RequestFieldsTest, and the rows registered for the tests that walk every
+// request kind):
 //
 //   const RequestRow kRows[] = {
 //     {"AddGroupEmpty", 1, QUARVEX_REQUEST_CALL(AddGroup, quarvex::GROUP{}),
 //      VerifierOf<quarvex::AddGroupRequest>(), {4, 6},
 //      [](const uint8_t* body) { EXPECT_EQ(flatbuffers::GetRoot<quarvex::AddGroupRequest>(body)->name()->str(), ""); }},
 //   };
-//   INSTANTIATE_TEST_SUITE_P(Add, RequestFieldsTest, ::testing::ValuesIn(kRows), RowName);
+//   QUARVEX_REQUEST_ROWS(Add, kRows)
 
 #include <chrono>
 #include <cstdint>
@@ -29,18 +30,21 @@
 
 namespace quarvex::client::testing {
 
-// Calls one overload of a request operation: the future form, or the callback form with a
-// callback that does nothing. The arguments are evaluated at each call (rows live at namespace
-// scope, so nothing is captured).
-using RequestCall = std::function<void(Client& client, bool callback)>;
+// Calls one overload of a request operation: the future form, or the callback form, whose
+// callback hands the response's error to `done`. The arguments are evaluated at each call (rows
+// live at namespace scope, so nothing is captured).
+using Completed = std::function<void(const Error& error)>;
+using RequestCall = std::function<void(Client& client, bool callback, const Completed& done)>;
 
-#define QUARVEX_REQUEST_CALL(Operation, ...)                                                      \
-  [](::quarvex::client::Client& client, bool callback) {                                          \
-    if (callback) {                                                                               \
-      client.Operation(__VA_ARGS__ __VA_OPT__(, )[](std::chrono::nanoseconds, const auto&) {});   \
-    } else {                                                                                      \
-      client.Operation(__VA_ARGS__);                                                              \
-    }                                                                                             \
+#define QUARVEX_REQUEST_CALL(Operation, ...)                                                              \
+  [](::quarvex::client::Client& client, bool callback, const ::quarvex::client::testing::Completed& done) { \
+    if (callback) {                                                                                       \
+      client.Operation(__VA_ARGS__ __VA_OPT__(, )[done](std::chrono::nanoseconds, const auto& response) { \
+        done(response.error);                                                                             \
+      });                                                                                                 \
+    } else {                                                                                              \
+      client.Operation(__VA_ARGS__);                                                                      \
+    }                                                                                                     \
   }
 
 // Verifies a body as the root table T; null for a header-only request.
@@ -67,6 +71,15 @@ struct RequestRow {
 std::vector<uint16_t> PresentVoffsets(std::span<const uint8_t> body);
 
 std::string RowName(const ::testing::TestParamInfo<RequestRow>& info);
+
+// Every group's rows, for the tests that walk all request kinds; each group registers its
+// rows with QUARVEX_REQUEST_ROWS.
+const std::vector<const RequestRow*>& RegisteredRows();
+bool RegisterRows(std::span<const RequestRow> rows);
+
+#define QUARVEX_REQUEST_ROWS(Group, rows)                                                       \
+  INSTANTIATE_TEST_SUITE_P(Group, RequestFieldsTest, ::testing::ValuesIn(rows), RowName);       \
+  [[maybe_unused]] const bool kRegistered##Group = ::quarvex::client::testing::RegisterRows(rows);
 
 class RequestFieldsTest : public ConnectionTest, public ::testing::WithParamInterface<RequestRow> {};
 

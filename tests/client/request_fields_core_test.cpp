@@ -27,7 +27,7 @@ const RequestRow kRows[] = {
      [](const uint8_t* body) { EXPECT_EQ(flatbuffers::GetRoot<quarvex::RemoveFileRequest>(body)->token(), 5u); }},
 };
 
-INSTANTIATE_TEST_SUITE_P(Core, RequestFieldsTest, ::testing::ValuesIn(kRows), RowName);
+QUARVEX_REQUEST_ROWS(Core, kRows)
 
 }  // namespace
 }  // namespace quarvex::client::testing

@@ -31,12 +31,13 @@ class RecordingTable {
  public:
   RecordingTable(uint16_t message, std::vector<Completion>& log) : message_(message), log_(log) {}
 
-  void Set(uint16_t sequence, const T& record) {
-    records_.emplace_back(sequence, record);
+  void Set(uint16_t sequence, T record) {
     log_.push_back({message_, sequence, record.error});
+    records_.emplace_back(sequence, std::move(record));
   }
 
   const std::vector<std::pair<uint16_t, T>>& Records() const { return records_; }
+  void Clear() { records_.clear(); }
 
  private:
   uint16_t message_;

@@ -2,6 +2,7 @@
 
 #include <bit>
 #include <initializer_list>
+#include <string>
 #include <string_view>
 #include <type_traits>
 
@@ -196,7 +197,9 @@ std::vector<uint8_t> BuildSampleSubscribeResponse() {
 
 namespace {
 
-// FNV-1a over every value read.
+// FNV-1a over every value read. With CopyStrings, a text is copied out (as a reader that
+// keeps it would) and only its length and last byte are mixed in.
+template <bool CopyStrings = false>
 class Walker {
  public:
   uint64_t Result() const { return hash_; }
@@ -212,7 +215,12 @@ class Walker {
   }
   void Add(const flatbuffers::String* s) {
     if (!s) return Add(uint64_t{0});
-    for (char c : s->string_view()) Add(uint64_t(uint8_t(c)));
+    if constexpr (CopyStrings) {
+      const std::string copy(s->c_str(), s->size());
+      Add(uint64_t(copy.size()) ^ (copy.empty() ? 0 : uint64_t(uint8_t(copy.back()))));
+    } else {
+      for (char c : s->string_view()) Add(uint64_t(uint8_t(c)));
+    }
   }
   template <typename T>
   void Add(const flatbuffers::Vector<T>* v) {
@@ -477,6 +485,12 @@ class Walker {
 uint64_t WalkSubscribeResponse(const quarvex::SubscribeResponse& response) {
   Walker walker;
   walker.Walk(response);
+  return walker.Result();
+}
+
+uint64_t ReadRecording(const quarvex::Recording& recording) {
+  Walker<true> walker;
+  walker.Walk(recording);
   return walker.Result();
 }
 

@@ -34,4 +34,8 @@ std::vector<uint8_t> BuildSampleSubscribeResponse();
 // and folds the values into one number: the walk of a reader that takes in the whole state.
 uint64_t WalkSubscribeResponse(const quarvex::SubscribeResponse& response);
 
+// Reads every field of a recording and the tables below it, copying each text out once, as a
+// reader that keeps the values would.
+uint64_t ReadRecording(const quarvex::Recording& recording);
+
 }  // namespace quarvex::schema::testing
