@@ -8,7 +8,8 @@
 // named `<request>requests_` with Set(sequence, record), and the event callbacks of the
 // implemented events. Routing is a direct lookup in two dense tables generated from the
 // request kinds (response_kinds.h) and the events (event_kinds.h): adding a decoded reply is
-// a specialisation of BodyDecoder, adding an event a specialisation of EventCase.
+// a specialisation of BodyDecoder, adding an event a specialisation of EventCase
+// (event_cases.h). Events reach only clients derived from the protocol client.
 
 #include <array>
 #include <cstddef>
@@ -22,11 +23,11 @@
 
 #include "client/dispatch_buffers.h"
 #include "client/error_reply.h"
+#include "client/event_cases.h"
 #include "client/event_kinds.h"
 #include "client/response_decoders.h"
 #include "client/response_kinds.h"
 #include "client/response_records.h"
-#include "client/server_events.h"
 #include "client/state_responses.h"
 
 namespace quarvex::client {
@@ -80,37 +81,6 @@ void HandleResponse(Table& table, bool error, uint16_t sequence, FrameBody& body
   }
 }
 
-// The case of one event, one specialisation per implemented event; an event without one
-// keeps its number in the table and is dropped. Specialisations must be visible here (in
-// this header or one it includes), before the routing tables are built.
-template <uint16_t number>
-struct EventCase;
-
-// 8006: no body; the callback has no arguments.
-template <>
-struct EventCase<8006> {
-  template <typename Client>
-  static void Handle(Client& client, bool error, FrameBody&) {
-    if (error) return;
-    client.Goodbye();
-  }
-};
-
-// 8039: the server's live log, one line per event.
-template <>
-struct EventCase<8039> {
-  template <typename Client>
-  static void Handle(Client& client, bool error, FrameBody& body) {
-    if (error) return;
-    std::optional<ServerLogLine> line = DecodeServerLogMessage(body.Read());
-    if (!line) return;
-    client.ServerLogMessage(line->time, line->severity, line->message);
-  }
-};
-
-template <uint16_t number>
-concept HasEventCase = requires { EventCase<number>{}; };
-
 // The routing tables.
 template <typename Client>
 class Routes {
@@ -133,10 +103,11 @@ class Routes {
     }
   }
 
-  // The case of an event number, or nullptr while the event has no case of its own.
+  // The case of an event number, or nullptr while the event has no case of its own. The
+  // cases call the callbacks of the protocol client, so only clients derived from it get them.
   template <uint16_t number>
   static constexpr Case EventRoute() {
-    if constexpr (HasEventCase<number>) {
+    if constexpr (HasEventCase<number> && std::is_base_of_v<::quarvex::client::Client, Client>) {
       return [](Client& client, bool error, uint16_t, FrameBody& body) {
         EventCase<number>::Handle(client, error, body);
       };

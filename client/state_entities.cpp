@@ -39,7 +39,9 @@ quarvex::LAYOUTWINDOW ConvertWindow(const quarvex::LayoutWindow& window, DecodeB
           Tables<quarvex::LAYOUTWINDOWITEM>(window.recordings(), budget, ConvertRecordingItem)};
 }
 
-quarvex::EVENTACTIONINPUT ConvertInput(const quarvex::EventActionInput& input, DecodeBudget& budget) {
+}  // namespace
+
+quarvex::EVENTACTIONINPUT ConvertEventActionInput(const quarvex::EventActionInput& input, DecodeBudget& budget) {
   return {As<EventActionInputType>(input.type()),
           Text(input.parameters(), budget),
           Tables<quarvex::EVENTACTIONINPUTENTRY3>(
@@ -77,7 +79,7 @@ quarvex::EVENTACTIONINPUT ConvertInput(const quarvex::EventActionInput& input, D
 }
 
 // The record takes the list of field 12 before that of field 10.
-quarvex::EVENTACTIONOUTPUT ConvertOutput(const quarvex::EventActionOutput& output, DecodeBudget& budget) {
+quarvex::EVENTACTIONOUTPUT ConvertEventActionOutput(const quarvex::EventActionOutput& output, DecodeBudget& budget) {
   return {output.type(),
           Text(output.parameters(), budget),
           Numbers<uint64_t>(output.usertokens(), budget),
@@ -100,6 +102,21 @@ quarvex::EVENTACTIONOUTPUT ConvertOutput(const quarvex::EventActionOutput& outpu
                 return quarvex::EVENTACTIONOUTPUTENTRY3{item.smtpservertoken(), Text(item.parameters(), budget)};
               })};
 }
+
+boost::optional<quarvex::H264CONFIGURATION> ConvertH264Configuration(const quarvex::H264Configuration* configuration) {
+  if (configuration == nullptr) return boost::none;
+  return quarvex::H264CONFIGURATION{static_cast<uint8_t>(configuration->h264codingmode()),
+                                    static_cast<uint8_t>(configuration->h264profile()),
+                                    static_cast<uint8_t>(configuration->h264level()),
+                                    static_cast<int32_t>(configuration->h264govlength())};
+}
+
+boost::optional<quarvex::MJPGCONFIGURATION> ConvertMjpgConfiguration(const quarvex::MJPGConfiguration* configuration) {
+  if (configuration == nullptr) return boost::none;
+  return quarvex::MJPGCONFIGURATION{static_cast<int32_t>(configuration->quality())};
+}
+
+namespace {
 
 // A resolution without its dimensions table keeps the pair at 0, like every other absent number.
 quarvex::MEDIAMODE ConvertMode(const quarvex::MediaResolution& resolution, DecodeBudget&) {
@@ -125,21 +142,10 @@ quarvex::MEDIAVIDEOENCODEROPTIONS ConvertSourceOptions(const quarvex::MediaVideo
 }
 
 quarvex::MEDIAVIDEOENCODER ConvertEncoder(const quarvex::MediaVideoEncoder& encoder, DecodeBudget& budget) {
-  boost::optional<quarvex::H264CONFIGURATION> h264;
-  if (const quarvex::H264Configuration* configuration = encoder.h264configuration()) {
-    h264 = quarvex::H264CONFIGURATION{static_cast<uint8_t>(configuration->h264codingmode()),
-                                      static_cast<uint8_t>(configuration->h264profile()),
-                                      static_cast<uint8_t>(configuration->h264level()),
-                                      static_cast<int32_t>(configuration->h264govlength())};
-  }
-  boost::optional<quarvex::MJPGCONFIGURATION> mjpg;
-  if (const quarvex::MJPGConfiguration* configuration = encoder.mjpgconfiguration()) {
-    mjpg = quarvex::MJPGCONFIGURATION{static_cast<int32_t>(configuration->quality())};
-  }
   return {encoder.token(),  Text(encoder.encodingname(), budget),
           encoder.width(),  encoder.height(),
           encoder.framerate(), encoder.bitrate(),
-          h264,             mjpg};
+          ConvertH264Configuration(encoder.h264configuration()), ConvertMjpgConfiguration(encoder.mjpgconfiguration())};
 }
 
 quarvex::DISPLAYLAYOUTPANE ConvertPane(const quarvex::DisplayLayoutPane& pane, DecodeBudget& budget) {
@@ -155,10 +161,14 @@ quarvex::DISPLAYLAYOUTPANE ConvertPane(const quarvex::DisplayLayoutPane& pane, D
           pane.recordingtrackid()};
 }
 
+}  // namespace
+
 quarvex::DISPLAYLAYOUT ConvertDisplayLayout(const quarvex::DisplayLayout& layout, DecodeBudget& budget) {
   return {layout.token(), layout.width(), layout.height(),
           Tables<quarvex::DISPLAYLAYOUTPANE>(layout.panes(), budget, ConvertPane)};
 }
+
+namespace {
 
 quarvex::DISPLAY ConvertDisplay(const quarvex::Display& display, DecodeBudget& budget) {
   quarvex::DISPLAY result;
@@ -176,6 +186,8 @@ quarvex::DISPLAY ConvertDisplay(const quarvex::Display& display, DecodeBudget& b
   }
   return result;
 }
+
+}  // namespace
 
 quarvex::IOCHIP ConvertChip(const quarvex::Chip& chip, DecodeBudget& budget) {
   return {Text(chip.name(), budget),
@@ -222,6 +234,8 @@ quarvex::SHELLY_DEVICE ConvertShellyDevice(const quarvex::ShellyDevice& device, 
                                                 }),
           device.guiorder()};
 }
+
+namespace {
 
 // An absent address table, or one without its text, reads as the empty address.
 quarvex::NETWORKINTERFACEADDRESS ConvertAddress(const quarvex::NetworkInterfaceAddress* address,
@@ -319,8 +333,8 @@ std::vector<quarvex::EVENTACTION> ConvertEventActions(const TableList<quarvex::E
                                                       DecodeBudget& budget) {
   return Tables<quarvex::EVENTACTION>(eventactions, budget, [](const quarvex::EventAction& action, DecodeBudget& budget) {
     return quarvex::EVENTACTION{action.token(), Text(action.name(), budget),
-                                Tables<quarvex::EVENTACTIONINPUT>(action.eventactioninputs(), budget, ConvertInput),
-                                Tables<quarvex::EVENTACTIONOUTPUT>(action.eventactionoutputs(), budget, ConvertOutput),
+                                Tables<quarvex::EVENTACTIONINPUT>(action.eventactioninputs(), budget, ConvertEventActionInput),
+                                Tables<quarvex::EVENTACTIONOUTPUT>(action.eventactionoutputs(), budget, ConvertEventActionOutput),
                                 action.enabled()};
   });
 }

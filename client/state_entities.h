@@ -26,6 +26,11 @@ struct Clip;
 struct DiskState;
 struct Display;
 struct EventAction;
+struct EventActionInput;
+struct EventActionOutput;
+struct DisplayLayout;
+struct H264Configuration;
+struct MJPGConfiguration;
 struct H264Options;
 struct LatLong;
 struct LDAPDetails;
@@ -54,6 +59,15 @@ namespace quarvex::client {
 // The port of a settings record whose table is absent from the reply.
 inline constexpr uint16_t kDefaultMqttPort = 1883;
 inline constexpr uint16_t kDefaultLdapPort = 389;
+
+// The element-to-record leaves, shared with the events that carry the same tables.
+quarvex::EVENTACTIONINPUT ConvertEventActionInput(const quarvex::EventActionInput& input, DecodeBudget& budget);
+quarvex::EVENTACTIONOUTPUT ConvertEventActionOutput(const quarvex::EventActionOutput& output, DecodeBudget& budget);
+boost::optional<quarvex::H264CONFIGURATION> ConvertH264Configuration(const quarvex::H264Configuration* configuration);
+boost::optional<quarvex::MJPGCONFIGURATION> ConvertMjpgConfiguration(const quarvex::MJPGConfiguration* configuration);
+quarvex::DISPLAYLAYOUT ConvertDisplayLayout(const quarvex::DisplayLayout& layout, DecodeBudget& budget);
+quarvex::IOCHIP ConvertChip(const quarvex::Chip& chip, DecodeBudget& budget);
+quarvex::SHELLY_DEVICE ConvertShellyDevice(const quarvex::ShellyDevice& device, DecodeBudget& budget);
 
 std::vector<quarvex::LAYOUT> ConvertLayouts(const TableList<quarvex::Layout>* layouts, DecodeBudget& budget);
 quarvex::LAYOUT ConvertLayout(const quarvex::Layout& layout, DecodeBudget& budget);

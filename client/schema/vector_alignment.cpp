@@ -1,6 +1,7 @@
 #include "client/schema/verify.h"
 
 #include <algorithm>
+#include <vector>
 
 namespace quarvex::schema::detail {
 namespace {
@@ -71,7 +72,29 @@ bool TableAligned(const flatbuffers::Table* table, const flatbuffers::TypeTable*
   return true;
 }
 
+bool Wide(const flatbuffers::TypeTable* type, std::vector<const flatbuffers::TypeTable*>& seen) {
+  if (std::find(seen.begin(), seen.end(), type) != seen.end()) return false;
+  seen.push_back(type);
+  for (size_t i = 0; i < type->num_elems; ++i) {
+    const auto code = type->type_codes[i];
+    const auto base = flatbuffers::ElementaryType(code.base_type);
+    const flatbuffers::TypeTable* ref =
+        base == flatbuffers::ET_SEQUENCE ? type->type_refs[code.sequence_ref]() : nullptr;
+    if (ref != nullptr && ref->st == flatbuffers::ST_TABLE) {
+      if (Wide(ref, seen)) return true;
+    } else if (code.is_repeating && (ref != nullptr ? StructAlignment(ref) : ScalarSize(base)) > 4) {
+      return true;
+    }
+  }
+  return false;
+}
+
 }  // namespace
+
+bool HasWideVectors(const flatbuffers::TypeTable* root_type) {
+  std::vector<const flatbuffers::TypeTable*> seen;
+  return Wide(root_type, seen);
+}
 
 bool VectorElementsAligned(const uint8_t* body, const flatbuffers::TypeTable* root_type) {
   return TableAligned(flatbuffers::GetRoot<flatbuffers::Table>(body), root_type, body);

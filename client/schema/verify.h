@@ -18,6 +18,11 @@ namespace detail {
 // that flatc writes with --reflect-types) and checks every vector's elements.
 bool VectorElementsAligned(const uint8_t* body, const flatbuffers::TypeTable* root_type);
 
+// Whether any vector reachable from the root holds elements wider than the 4 bytes the
+// verifier already aligns (8-byte scalars, structs with 8-byte members). Bodies of the other
+// tables need no walk.
+bool HasWideVectors(const flatbuffers::TypeTable* root_type);
+
 }  // namespace detail
 
 // Every body holds at least the root offset, a vtable and its table: 4 + 4 + 4 bytes.
@@ -47,7 +52,8 @@ bool VerifyBody(std::span<const uint8_t> body) {
   if (body.size() < kMinBodySize || body.size() > kMaxBodySize) return false;
   flatbuffers::Verifier verifier(body.data(), body.size(), VerifierOptions());
   if (!verifier.VerifyBuffer<Table>(nullptr)) return false;
-  return detail::VectorElementsAligned(body.data(), Table::MiniReflectTypeTable());
+  static const bool wide = detail::HasWideVectors(Table::MiniReflectTypeTable());
+  return !wide || detail::VectorElementsAligned(body.data(), Table::MiniReflectTypeTable());
 }
 
 // The root table of a body that verified as `Table`, or nullptr. The accessors then read in

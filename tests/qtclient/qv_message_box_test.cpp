@@ -18,7 +18,9 @@ QApplication& App() {
   static int argc = 1;
   static char name[] = "qtclient_tests";
   static char* argv[] = {name, nullptr};
-  static QApplication* app = new QApplication(argc, argv);
+  static QApplication* app = QCoreApplication::instance() != nullptr
+                                 ? qobject_cast<QApplication*>(QCoreApplication::instance())
+                                 : new QApplication(argc, argv);
   return *app;
 }
 

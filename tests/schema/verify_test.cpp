@@ -8,6 +8,9 @@
 #include "client/schema/body_builder.h"
 #include "client/schema/common_generated.h"
 #include "client/schema/files_generated.h"
+#include "client/schema/hardware_generated.h"
+#include "client/schema/receivers_generated.h"
+#include "client/schema/server_settings_generated.h"
 #include "client/schema/tracks_generated.h"
 #include "client/schema/users_generated.h"
 
@@ -172,6 +175,24 @@ TEST(VerifyBody, EmptyVectorNeedsNoElementAlignment) {
   Bytes indices = VectorField(2, 0, {});
   PutU32(indices, 24, 0);
   EXPECT_TRUE(VerifyBody<quarvex::TrackSetData>(indices));
+}
+
+// Only tables that can hold vectors of 8-byte elements, directly or in nested tables, get the
+// walk over their vectors; a table that can would lose the check if this said no.
+TEST(VerifyBody, TablesWithWideVectorsAreTheOnesWalked) {
+  const struct {
+    const char* name;
+    const flatbuffers::TypeTable* type;
+    bool wide;
+  } cases[] = {
+      {"strings and scalars", quarvex::LogMessage::MiniReflectTypeTable(), false},
+      {"vectors of tables without wide vectors", quarvex::HardwareStats::MiniReflectTypeTable(), false},
+      {"a vector of 8-byte integers", quarvex::UserAdded::MiniReflectTypeTable(), true},
+      {"a vector of 16-byte structs", quarvex::TrackSetData::MiniReflectTypeTable(), true},
+      {"a wide vector three tables down", quarvex::Node::MiniReflectTypeTable(), true},
+      {"a vector of 2-byte integers", quarvex::QuarvexHTTPPortsChanged::MiniReflectTypeTable(), false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(quarvex::schema::detail::HasWideVectors(c.type), c.wide) << c.name;
 }
 
 TEST(VerifyBody, GetFilesResponseRequiresFiles) {

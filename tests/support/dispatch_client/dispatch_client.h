@@ -1,18 +1,22 @@
 #pragma once
 // A client for the tests of the receive dispatch: one recording table per request kind,
-// named as the client's pending tables are, and recording event callbacks. Every record a
-// table receives is kept in that table and noted in one log shared by all tables, so that a
-// test sees both what a table got and that no other table got anything.
+// named as the client's pending tables are (they hide the protocol client's own), and the
+// recording test double's event callbacks, the server log and the goodbye kept apart. Every
+// record a table receives is kept in that table and noted in one log shared by all tables, so
+// that a test sees both what a table got and that no other table got anything.
 
 #include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include <boost/asio/io_context.hpp>
+
 #include "client/dispatch_buffers.h"
 #include "client/enumerations.h"
 #include "client/response_kinds.h"
 #include "client/response_records.h"
+#include "support/recording_client/recording_client.h"
 
 namespace quarvex::client::testing {
 
@@ -48,8 +52,15 @@ struct LogLine {
   bool operator==(const LogLine&) const = default;
 };
 
-class DispatchClient {
+// Constructed before the client that runs on it.
+struct OwnIoContext {
+  boost::asio::io_context own_io_context_;
+};
+
+class DispatchClient : private OwnIoContext, public RecordingClient {
  public:
+  DispatchClient() : RecordingClient(own_io_context_, nullptr) {}
+
   // The receive dispatch over this client's tables, instantiated once (dispatch_client.cpp).
   void HandleMessage(bool error, bool compressed, uint16_t message, uint16_t sequence, const uint8_t* data,
                      size_t size);
@@ -59,13 +70,15 @@ class DispatchClient {
     HandleMessage(error, compressed, message, sequence, body.empty() ? nullptr : body.data(), body.size());
   }
 
-  void ServerLogMessage(uint64_t time, Severity severity, const std::string& message) {
+  void ServerLogMessage(uint64_t time, Severity severity, const std::string& message) override {
     serverlog_.push_back({time, severity, message});
   }
-  void Goodbye() { ++goodbyes_; }
+  void Goodbye() override { ++goodbyes_; }
 
   // Event callbacks and completions together: nothing at all happened when this is 0.
-  size_t Outcomes() const { return completions_.size() + serverlog_.size() + static_cast<size_t>(goodbyes_); }
+  size_t Outcomes() const {
+    return completions_.size() + serverlog_.size() + static_cast<size_t>(goodbyes_) + Events().size();
+  }
 
   std::vector<Completion> completions_;
   std::vector<LogLine> serverlog_;

@@ -1,0 +1,189 @@
+#include "decoder/frame.h"
+
+#include <algorithm>
+#include <array>
+#include <utility>
+#include <vector>
+
+#include <opencv2/imgproc.hpp>
+
+namespace decoder {
+namespace {
+
+// R = L + rv V, G = L - (gv V + gu U), B = L + bu U, with L = Y (full range) or
+// 1.164 (Y - 16) (limited range), U and V centred on 128.
+struct Coefficients {
+  bool full;
+  double rv, gv, gu, bu;
+};
+
+// Rows: full BT.470BG, full BT.709, limited BT.470BG, and limited BT.709 for every other
+// combination (unspecified range or space, SMPTE 170M included).
+constexpr Coefficients kCoefficients[4] = {{true, 1.371, 0.698, 0.336, 1.732},
+                                           {true, 1.54, 0.459, 0.183, 1.816},
+                                           {false, 1.596, 0.813, 0.392, 2.017},
+                                           {false, 1.793, 0.534, 0.213, 2.115}};
+
+int Row(int colourrange, int colourspace) {
+  constexpr int kLimited = 1, kFull = 2, kBt709 = 1, kBt470bg = 5;
+  if (colourrange == kFull && colourspace == kBt470bg) return 0;
+  if (colourrange == kFull && colourspace == kBt709) return 1;
+  if (colourrange == kLimited && colourspace == kBt470bg) return 2;
+  return 3;
+}
+
+uint8_t Clip(double value) {
+  return static_cast<uint8_t>(std::clamp(value, 0.0, 255.0));
+}
+
+// Terms computed once per coefficient set, each with the formula's own double operations, so
+// that every pixel is bit for bit the formula's: R and B depend on two samples each and are
+// looked up whole; G = L - (gv V + gu U) keeps one subtraction per pixel.
+struct Tables {
+  std::array<double, 256> luma, gv, gu;
+  std::vector<uint8_t> red;   // [Y][V]
+  std::vector<uint8_t> blue;  // [Y][U]
+};
+
+Tables MakeTables(const Coefficients& c) {
+  Tables t{};
+  t.red.resize(256 * 256);
+  t.blue.resize(256 * 256);
+  std::array<double, 256> rv{}, bu{};
+  for (int i = 0; i < 256; ++i) {
+    const double centred = i - 128;
+    t.luma[i] = c.full ? static_cast<double>(i) : 1.164 * (i - 16);
+    rv[i] = c.rv * centred;
+    t.gv[i] = c.gv * centred;
+    t.gu[i] = c.gu * centred;
+    bu[i] = c.bu * centred;
+  }
+  for (int y = 0; y < 256; ++y) {
+    for (int k = 0; k < 256; ++k) {
+      t.red[y * 256 + k] = Clip(t.luma[y] + rv[k]);
+      t.blue[y * 256 + k] = Clip(t.luma[y] + bu[k]);
+    }
+  }
+  return t;
+}
+
+const Tables& TablesFor(int colourrange, int colourspace) {
+  static const std::array<Tables, 4> tables = {MakeTables(kCoefficients[0]), MakeTables(kCoefficients[1]),
+                                               MakeTables(kCoefficients[2]), MakeTables(kCoefficients[3])};
+  return tables[Row(colourrange, colourspace)];
+}
+
+cv::Mat Wrap(uint8_t* data, int width, int height, int stride) {
+  if (data == nullptr || width <= 0 || height <= 0 || stride < width) return {};
+  return cv::Mat(height, width, CV_8UC1, data, static_cast<size_t>(stride));
+}
+
+void Scale(const cv::Mat& plane, int width, int height, cv::Mat& out) {
+  if (plane.cols == width && plane.rows == height) {
+    out = plane;  // wrapped as it is: resizing to the same size is a copy
+  } else {
+    cv::resize(plane, out, cv::Size(width, height), 0, 0, cv::INTER_CUBIC);
+  }
+}
+
+}  // namespace
+
+FRAME::FRAME(FRAME&& other) noexcept { *this = std::move(other); }
+
+FRAME& FRAME::operator=(FRAME&& other) noexcept {
+  if (this != &other) {
+    Reset();
+    type = other.type;
+    keyframe = other.keyframe;
+    buffer = other.buffer;
+    y = other.y;
+    u = other.u;
+    v = other.v;
+    ywidth = other.ywidth;
+    uwidth = other.uwidth;
+    vwidth = other.vwidth;
+    yheight = other.yheight;
+    uheight = other.uheight;
+    vheight = other.vheight;
+    ystride = other.ystride;
+    ustride = other.ustride;
+    vstride = other.vstride;
+    colourrange = other.colourrange;
+    colourspace = other.colourspace;
+    other.buffer = nullptr;
+    other.Reset();
+  }
+  return *this;
+}
+
+void FRAME::Reset() {
+  if (type != kCuda) delete[] buffer;
+  type = kNone;
+  keyframe = false;
+  buffer = y = u = v = nullptr;
+  ywidth = uwidth = vwidth = yheight = uheight = vheight = ystride = ustride = vstride = 0;
+  colourrange = 0;
+  colourspace = 2;
+}
+
+cv::Mat FRAME::ToMat() const {
+  cv::Mat out;
+  ToMat(out);
+  return out;
+}
+
+void FRAME::ToMat(int width, int height, cv::Mat& out) const {
+  if (type != kSoftware || width <= 0 || height <= 0) {
+    out = cv::Mat();
+    return;
+  }
+  const cv::Mat source[3] = {Wrap(y, ywidth, yheight, ystride), Wrap(u, uwidth, uheight, ustride),
+                             Wrap(v, vwidth, vheight, vstride)};
+  if (source[0].empty() || source[1].empty() || source[2].empty()) {
+    out = cv::Mat();
+    return;
+  }
+  cv::Mat scaled[3];
+  Scale(source[0], width, height, scaled[0]);
+  Scale(source[1], (width + 1) / 2, (height + 1) / 2, scaled[1]);
+  Scale(source[2], (width + 1) / 2, (height + 1) / 2, scaled[2]);
+  ConvertToBGR(colourrange, colourspace, scaled, out);
+}
+
+void ConvertToBGR(int colourrange, int colourspace, const cv::Mat planes[3], cv::Mat& out) {
+  const cv::Mat& ly = planes[0];
+  const cv::Mat& lu = planes[1];
+  const cv::Mat& lv = planes[2];
+  if (ly.empty() || lu.empty() || lv.empty() || ly.type() != CV_8UC1 || lu.type() != CV_8UC1 ||
+      lv.type() != CV_8UC1) {
+    out = cv::Mat();
+    return;
+  }
+  if (out.type() != CV_8UC3 || out.rows != ly.rows || out.cols != ly.cols) {
+    out = cv::Mat(ly.rows, ly.cols, CV_8UC3);
+  }
+  const Tables& t = TablesFor(colourrange, colourspace);
+  const int lastu = lu.cols - 1, lastv = lv.cols - 1;
+  for (int i = 0; i < ly.rows; ++i) {
+    const uint8_t* yrow = ly.ptr<uint8_t>(i);
+    const uint8_t* urow = lu.ptr<uint8_t>(std::min(i / 2, lu.rows - 1));
+    const uint8_t* vrow = lv.ptr<uint8_t>(std::min(i / 2, lv.rows - 1));
+    uint8_t* dst = out.ptr<uint8_t>(i);
+    for (int j = 0; j < ly.cols; j += 2) {
+      // Two luma samples share one chroma sample.
+      const uint8_t cu = urow[std::min(j / 2, lastu)];
+      const uint8_t cv = vrow[std::min(j / 2, lastv)];
+      const double chroma = t.gv[cv] + t.gu[cu];
+      const int pair = std::min(2, ly.cols - j);
+      for (int k = 0; k < pair; ++k) {
+        const uint8_t y = yrow[j + k];
+        uint8_t* p = dst + 3 * (j + k);
+        p[0] = t.blue[y * 256 + cu];
+        p[1] = Clip(t.luma[y] - chroma);
+        p[2] = t.red[y * 256 + cv];
+      }
+    }
+  }
+}
+
+}  // namespace decoder

@@ -1,0 +1,111 @@
+#include "decoder/parameters.h"
+
+#include <algorithm>
+#include <cctype>
+
+namespace decoder {
+namespace {
+
+Parameters::Pair Cut(const std::string& token) {
+  const auto equals = token.find('=');
+  if (equals == std::string::npos) return {};
+  return {token.substr(0, equals), token.substr(equals + 1)};
+}
+
+char Upper(char c) { return static_cast<char>(std::toupper(static_cast<unsigned char>(c))); }
+
+}  // namespace
+
+Parameters::Parameters(const std::string& text) {
+  size_t begin = 0;
+  while (begin <= text.size()) {
+    size_t end = text.find(';', begin);
+    if (end == std::string::npos) end = text.size();
+    if (end > begin) {
+      auto pair = Cut(text.substr(begin, end - begin));
+      if (!pair.first.empty() || !pair.second.empty()) pairs_.push_back(std::move(pair));
+    }
+    begin = end + 1;
+  }
+}
+
+Parameters::Parameters(const std::vector<std::string>& pairs) {
+  for (const auto& text : pairs) pairs_.push_back(Cut(text));
+}
+
+Parameters Parameters::Find(const std::string& key) const {
+  Parameters found;
+  for (const auto& pair : pairs_) {
+    if (pair.first == key) found.pairs_.push_back(pair);
+  }
+  return found;
+}
+
+std::vector<std::string> Parameters::GetValues(const std::string& key) const {
+  std::vector<std::string> values;
+  for (const auto& pair : pairs_) {
+    if (pair.first == key) values.push_back(pair.second);
+  }
+  return values;
+}
+
+void Parameters::Add(const Pair& pair) { pairs_.push_back(pair); }
+
+void Parameters::Append(const Parameters& list) {
+  pairs_.insert(pairs_.end(), list.pairs_.begin(), list.pairs_.end());
+}
+
+void Parameters::Set(const Pair& pair) {
+  bool found = false;
+  for (auto& existing : pairs_) {
+    if (existing.first == pair.first) {
+      existing.second = pair.second;
+      found = true;
+    }
+  }
+  if (!found) pairs_.push_back(pair);
+}
+
+void Parameters::Set(const Parameters& list) {
+  for (const auto& pair : list.pairs_) Set(pair);
+}
+
+void Parameters::Remove(const std::string& key) {
+  std::erase_if(pairs_, [&](const Pair& pair) { return pair.first == key; });
+}
+
+void Parameters::RemoveByPrefix(const std::string& prefix) {
+  std::erase_if(pairs_, [&](const Pair& pair) {
+    if (pair.first.size() < prefix.size()) return false;
+    return std::equal(prefix.begin(), prefix.end(), pair.first.begin(),
+                      [](char a, char b) { return Upper(a) == Upper(b); });
+  });
+}
+
+void Parameters::Clear() { pairs_.clear(); }
+
+std::string Parameters::ToString() const {
+  std::string text;
+  for (size_t i = 0; i < pairs_.size(); ++i) {
+    if (i != 0) text += ';';
+    text += pairs_[i].first + '=' + pairs_[i].second;
+  }
+  return text;
+}
+
+std::vector<std::string> Parameters::ToStrings() const {
+  std::vector<std::string> texts;
+  for (const auto& pair : pairs_) texts.push_back(pair.first + '=' + pair.second);
+  return texts;
+}
+
+bool Parameters::operator==(const Parameters& other) const {
+  if (pairs_.size() != other.pairs_.size()) return false;
+  auto a = pairs_;
+  auto b = other.pairs_;
+  std::sort(a.begin(), a.end());
+  std::sort(b.begin(), b.end());
+  return a == b;
+}
+
+}  // namespace decoder

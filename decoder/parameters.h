@@ -1,0 +1,48 @@
+#pragma once
+// An SDP format-parameter text ("key=value;key=value") as key and value pairs, in the order
+// of the text. Keys may repeat; keys and values are raw bytes (nothing trimmed or folded).
+
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace decoder {
+
+class Parameters {
+ public:
+  using Pair = std::pair<std::string, std::string>;
+
+  Parameters() = default;
+  // Tokens between ";"; an empty token and a token without "=" are skipped.
+  explicit Parameters(const std::string& text);
+  // Each string cut at its first "="; every pair kept, empty ones included.
+  explicit Parameters(const std::vector<std::string>& pairs);
+  Parameters(const Parameters&) = default;
+  Parameters& operator=(const Parameters&) = default;
+
+  // Every pair whose key equals `key` exactly (case matters).
+  Parameters Find(const std::string& key) const;
+  std::vector<std::string> GetValues(const std::string& key) const;
+  void Add(const Pair& pair);
+  void Append(const Parameters& list);
+  // Every pair with the pair's key takes its value; appended when there is none.
+  void Set(const Pair& pair);
+  void Set(const Parameters& list);
+  void Remove(const std::string& key);
+  // Keys beginning with `prefix`, compared in upper case of the current locale.
+  void RemoveByPrefix(const std::string& prefix);
+  void Clear();
+  std::string ToString() const;
+  std::vector<std::string> ToStrings() const;
+
+  const std::vector<Pair>& pairs() const { return pairs_; }
+
+  // Equal when both hold the same pairs the same number of times, in any order.
+  bool operator==(const Parameters& other) const;
+  bool operator!=(const Parameters& other) const { return !(*this == other); }
+
+ private:
+  std::vector<Pair> pairs_;
+};
+
+}  // namespace decoder

@@ -1,0 +1,253 @@
+#include "decoder/decoder.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+
+extern "C" {
+#include <libavutil/hwcontext.h>
+}
+
+#include "decoder/h264_decoder.h"
+#include "decoder/h265_decoder.h"
+#include "decoder/media_fixture.h"
+#include "decoder/mjpeg_decoder.h"
+#include "utility/base64.h"
+
+namespace {
+
+using decoder::FRAME;
+using decoder_test::Bytes;
+
+// Reads the codec context that a decoder keeps to itself.
+template <typename Base>
+struct Probe : Base {
+  using Base::Base;
+  const AVCodecContext* context() const { return this->context_; }
+};
+
+void ExpectSamePlanes(const FRAME& f, const decoder_test::Picture& p) {
+  ASSERT_EQ(f.type, FRAME::kSoftware);
+  const uint8_t* planes[3] = {f.y, f.u, f.v};
+  const int widths[3] = {f.ywidth, f.uwidth, f.vwidth};
+  const int heights[3] = {f.yheight, f.uheight, f.vheight};
+  const int strides[3] = {f.ystride, f.ustride, f.vstride};
+  for (int i = 0; i < 3; ++i) {
+    ASSERT_EQ(widths[i], p.plane_width[i]) << "plane " << i;
+    ASSERT_EQ(heights[i], p.plane_height[i]) << "plane " << i;
+    for (int row = 0; row < heights[i]; ++row) {
+      ASSERT_EQ(std::memcmp(planes[i] + static_cast<ptrdiff_t>(row) * strides[i],
+                            p.planes[i].data() + static_cast<size_t>(row) * widths[i], static_cast<size_t>(widths[i])),
+                0)
+          << "plane " << i << " row " << row;
+    }
+  }
+}
+
+std::unique_ptr<decoder::Decoder> Make(const std::string& encoder, CUcontext cuda = nullptr) {
+  if (encoder == "libx264") {
+    auto d = std::make_unique<decoder::H264Decoder>(nullptr, nullptr, cuda);
+    return d->Init(decoder::Parameters()) == 0 ? std::move(d) : nullptr;
+  }
+  if (encoder == "libx265") {
+    auto d = std::make_unique<decoder::H265Decoder>(nullptr, nullptr, cuda);
+    return d->Init(decoder::Parameters()) == 0 ? std::move(d) : nullptr;
+  }
+  auto d = std::make_unique<decoder::MJpegDecoder>(nullptr, nullptr, cuda);
+  return d->Init() == 0 ? std::move(d) : nullptr;
+}
+
+const char* ReferenceName(const std::string& encoder) {
+  return encoder == "libx264" ? "h264" : encoder == "libx265" ? "hevc" : "mjpeg";
+}
+
+struct Stream {
+  const char* name;
+  const char* encoder;
+  std::vector<std::pair<int, int>> sizes;  // one clip each, back to back
+  bool yuv422 = false;
+};
+
+void PrintTo(const Stream& s, std::ostream* os) { *os << s.name; }
+
+class DecodeStream : public ::testing::TestWithParam<Stream> {};
+
+TEST_P(DecodeStream, PlanesEqualFFmpegsOwnDecode) {
+  const auto& s = GetParam();
+  std::vector<Bytes> packets;
+  for (const auto& [w, h] : s.sizes) {
+    const auto clip = decoder_test::Encode({.encoder = s.encoder, .width = w, .height = h, .frames = 3,
+                                            .quality = s.encoder == std::string("mjpeg") ? 4 : 23, .yuv422 = s.yuv422});
+    packets.insert(packets.end(), clip.packets.begin(), clip.packets.end());
+  }
+  const auto reference = decoder_test::ReferenceDecode(ReferenceName(s.encoder), packets);
+  auto d = Make(s.encoder);
+  ASSERT_NE(d, nullptr);
+  FRAME frame;
+  size_t next = 0;
+  for (const auto& packet : packets) {
+    const int result = d->Decode(packet.data(), static_cast<int>(packet.size()), frame);
+    ASSERT_TRUE(result == 0 || result == 2) << result;
+    if (result != 0) continue;
+    ASSERT_LT(next, reference.size());
+    ExpectSamePlanes(frame, reference[next++]);
+    EXPECT_NE(frame.buffer, nullptr);
+    // The planes sit in the buffer with 64 bytes between them.
+    EXPECT_EQ(frame.u, frame.y + static_cast<ptrdiff_t>(frame.ystride) * frame.yheight + 64);
+    EXPECT_EQ(frame.v, frame.u + static_cast<ptrdiff_t>(frame.ustride) * frame.uheight + 64);
+  }
+  EXPECT_EQ(next, reference.size());
+  EXPECT_EQ(next, packets.size());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Clips, DecodeStream,
+    ::testing::Values(Stream{"h264", "libx264", {{176, 144}}}, Stream{"h264_cropped", "libx264", {{70, 46}}},
+                      Stream{"h264_size_change", "libx264", {{64, 48}, {96, 80}}},
+                      Stream{"h265", "libx265", {{64, 48}}}, Stream{"h265_size_change", "libx265", {{64, 48}, {72, 40}}},
+                      Stream{"mjpeg_odd", "mjpeg", {{65, 47}}}, Stream{"mjpeg_422", "mjpeg", {{64, 48}}, true},
+                      Stream{"mjpeg_size_change", "mjpeg", {{64, 48}, {33, 17}}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Decoder, ReusesTheFrameBufferWhileTheGeometryStays) {
+  const auto clip = decoder_test::Encode({.encoder = "mjpeg", .width = 64, .height = 48, .frames = 3});
+  auto d = Make("mjpeg");
+  FRAME frame;
+  ASSERT_EQ(d->Decode(clip.packets[0].data(), static_cast<int>(clip.packets[0].size()), frame), 0);
+  const uint8_t* buffer = frame.buffer;
+  for (const auto& p : clip.packets) {
+    ASSERT_EQ(d->Decode(p.data(), static_cast<int>(p.size()), frame), 0);
+    EXPECT_EQ(frame.buffer, buffer);
+  }
+  EXPECT_TRUE(frame.keyframe);
+  EXPECT_EQ(frame.colourrange, AVCOL_RANGE_JPEG);
+}
+
+TEST(Decoder, RefusesEmptyPacketsAndDecodesOnAfterwards) {
+  const auto clip = decoder_test::Encode({.encoder = "libx264", .width = 64, .height = 48, .frames = 2});
+  FRAME frame;
+  decoder::H264Decoder uninitialised(nullptr, nullptr, nullptr);
+  EXPECT_EQ(uninitialised.Decode(clip.packets[0].data(), static_cast<int>(clip.packets[0].size()), frame), 1);
+  auto d = Make("libx264");
+  EXPECT_EQ(d->Decode(nullptr, 0, frame), 1);
+  EXPECT_EQ(d->Decode(clip.packets[0].data(), 0, frame), 1);
+  EXPECT_EQ(d->Decode(clip.packets[0].data(), -5, frame), 1);
+  for (const auto& p : clip.packets) EXPECT_EQ(d->Decode(p.data(), static_cast<int>(p.size()), frame), 0);
+}
+
+TEST(Decoder, GarbageGivesNoPicture) {
+  const Bytes garbage = {0, 0, 0, 1, 0x65, 0xff, 0x13, 0x77, 0, 0, 1, 0x41, 0x80};
+  for (const char* encoder : {"libx264", "libx265", "mjpeg"}) {
+    auto d = Make(encoder);
+    FRAME frame;
+    const int result = d->Decode(garbage.data(), static_cast<int>(garbage.size()), frame);
+    EXPECT_TRUE(result == 1 || result == 2) << encoder << " " << result;
+    EXPECT_EQ(frame.type, FRAME::kNone);
+  }
+}
+
+TEST(Decoder, TypesAndExtraData) {
+  decoder::H264Decoder h264(nullptr, nullptr, nullptr);
+  decoder::H265Decoder h265(nullptr, nullptr, nullptr);
+  decoder::MJpegDecoder mjpeg(nullptr, nullptr, nullptr);
+  EXPECT_EQ(h264.GetType(), 0);
+  EXPECT_EQ(h265.GetType(), 1);
+  EXPECT_EQ(mjpeg.GetType(), 2);
+  EXPECT_TRUE(h264.GetExtraData().empty());  // before Init
+  ASSERT_EQ(mjpeg.Init(), 0);
+  EXPECT_TRUE(mjpeg.GetExtraData().empty());
+  ASSERT_EQ(h265.Init(decoder::Parameters("profile-id=1")), 0);
+  EXPECT_TRUE(h265.GetExtraData().empty());
+}
+
+// The parameter sets arrive out of band only: the decoder gets them from the fmtp.
+TEST(Decoder, ParameterSetsFromTheFormatParameters) {
+  for (const bool h265 : {false, true}) {
+    SCOPED_TRACE(h265 ? "h265" : "h264");
+    const auto clip = decoder_test::Encode({.encoder = h265 ? "libx265" : "libx264", .width = 64, .height = 48, .frames = 2});
+    std::vector<Bytes> packets;
+    std::string sets;
+    decoder::Parameters fmtp;
+    Bytes expected;
+    for (const auto& packet : clip.packets) {
+      Bytes stripped;
+      for (const auto nal : decoder_test::SplitNals(packet)) {
+        const unsigned type = h265 ? (nal[0] >> 1) & 0x3f : nal[0] & 0x1f;
+        const bool parameterset = h265 ? type >= 32 && type <= 34 : type == 7 || type == 8;
+        if (!parameterset) {
+          stripped.insert(stripped.end(), {0, 0, 0, 1});
+          stripped.insert(stripped.end(), nal.begin(), nal.end());
+          continue;
+        }
+        const std::string text = utility::Base64Encode(nal.data(), static_cast<uint32_t>(nal.size()));
+        if (h265) {
+          fmtp.Add({type == 32 ? "sprop-vps" : type == 33 ? "sprop-sps" : "sprop-pps", text});
+        } else {
+          sets += (sets.empty() ? "" : ",") + text;
+        }
+        expected.insert(expected.end(), {0, 0, 0, 1});
+        expected.insert(expected.end(), nal.begin(), nal.end());
+      }
+      packets.push_back(stripped);
+    }
+    if (!h265) fmtp.Add({"sprop-parameter-sets", sets});
+    std::unique_ptr<decoder::Decoder> d;
+    if (h265) {
+      auto p = std::make_unique<decoder::H265Decoder>(nullptr, nullptr, nullptr);
+      ASSERT_EQ(p->Init(fmtp), 0);
+      d = std::move(p);
+    } else {
+      auto p = std::make_unique<decoder::H264Decoder>(nullptr, nullptr, nullptr);
+      ASSERT_EQ(p->Init(fmtp), 0);
+      d = std::move(p);
+    }
+    EXPECT_EQ(d->GetExtraData(), expected);  // VPS, SPS, PPS as the encoder wrote them
+    FRAME frame;
+    for (const auto& p : packets) EXPECT_EQ(d->Decode(p.data(), static_cast<int>(p.size()), frame), 0);
+    EXPECT_EQ(frame.ywidth, 64);
+  }
+}
+
+TEST(Decoder, WithoutCudaContextTheHardwareIsLeftAlone) {
+  Probe<decoder::H264Decoder> d(nullptr, nullptr, nullptr);
+  ASSERT_EQ(d.Init(decoder::Parameters()), 0);
+  EXPECT_EQ(d.context()->hw_device_ctx, nullptr);
+  EXPECT_EQ(d.context()->get_format, avcodec_default_get_format);
+  EXPECT_EQ(d.InitHardware(), 2);  // refused without a context, before any FFmpeg call
+  EXPECT_EQ(d.context()->hw_device_ctx, nullptr);
+}
+
+// A context that cannot be initialised (no usable CUDA driver here): Init still succeeds and
+// the stream decodes in software.
+TEST(Decoder, UnusableCudaContextFallsBackToSoftware) {
+  decoder_test::QuietFFmpeg();
+  AVBufferRef* real = nullptr;
+  if (av_hwdevice_ctx_create(&real, AV_HWDEVICE_TYPE_CUDA, nullptr, nullptr, 0) >= 0) {
+    av_buffer_unref(&real);
+    GTEST_SKIP() << "a CUDA device is usable here; a made-up context would reach the driver";
+  }
+  const auto bogus = reinterpret_cast<CUcontext>(static_cast<uintptr_t>(0x1000));
+  const auto clip = decoder_test::Encode({.encoder = "libx264", .width = 64, .height = 48, .frames = 2});
+  Probe<decoder::H264Decoder> d(nullptr, nullptr, bogus);
+  ASSERT_EQ(d.Init(decoder::Parameters()), 0);
+  EXPECT_EQ(d.context()->hw_device_ctx, nullptr);
+  EXPECT_EQ(d.InitHardware(), 2);
+  FRAME frame;
+  for (const auto& p : clip.packets) ASSERT_EQ(d.Decode(p.data(), static_cast<int>(p.size()), frame), 0);
+  EXPECT_EQ(frame.type, FRAME::kSoftware);
+}
+
+TEST(Decoder, HardwarePixelFormats) {
+  EXPECT_EQ(decoder::GetHardwarePixelFormat(AV_HWDEVICE_TYPE_CUDA), AV_PIX_FMT_CUDA);
+  EXPECT_EQ(decoder::GetHardwarePixelFormat(AV_HWDEVICE_TYPE_QSV), AV_PIX_FMT_QSV);
+  EXPECT_EQ(decoder::GetHardwarePixelFormat(AV_HWDEVICE_TYPE_VAAPI), AV_PIX_FMT_NONE);
+  AVCodecContext context{};
+  context.opaque = reinterpret_cast<void*>(static_cast<intptr_t>(AV_PIX_FMT_CUDA));
+  const AVPixelFormat offered[] = {AV_PIX_FMT_YUV420P, AV_PIX_FMT_CUDA, AV_PIX_FMT_NONE};
+  EXPECT_EQ(decoder::GetFormat(&context, offered), AV_PIX_FMT_CUDA);
+  const AVPixelFormat software[] = {AV_PIX_FMT_YUV420P, AV_PIX_FMT_NONE};
+  EXPECT_EQ(decoder::GetFormat(&context, software), AV_PIX_FMT_NONE);
+}
+
+}  // namespace
