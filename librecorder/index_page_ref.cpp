@@ -227,6 +227,17 @@ RemoveResult IndexPageRef::RemoveBack(uint64_t chunk) {
   return result;
 }
 
+void IndexPageRef::EndRunBefore(uint32_t slot) {
+  if (IsEmpty() || slot <= first_ || slot > kLastSlot) return;
+  for (uint32_t s = slot; s <= kLastSlot; ++s) ZeroSlot(s);
+  if (last_ >= slot) last_ = slot - 1;
+}
+
+void IndexPageRef::ReplaceEntry(uint32_t slot, const IndexEntry& entry) {
+  if (page_ == nullptr || slot < first_ || slot > last_) return;
+  SetEntry(slot, entry);
+}
+
 bool operator<(const IndexPageRef& a, const IndexPageRef& b) {
   const bool a_empty = a.IsEmpty();
   const bool b_empty = b.IsEmpty();

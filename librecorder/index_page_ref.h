@@ -66,6 +66,11 @@ class IndexPageRef {
   int Append(uint64_t chunk, uint64_t t);
   RemoveResult RemoveFront(uint64_t chunk);
   RemoveResult RemoveBack(uint64_t chunk);
+  // Ends the run just before `slot` (first < slot <= last + 1), zeroing the slots after it in
+  // memory: what follows a bad entry is no longer the page's.
+  void EndRunBefore(uint32_t slot);
+  // Overwrites an entry of the run in memory.
+  void ReplaceEntry(uint32_t slot, const IndexEntry& entry);
 
   // Empty runs first, then by the start time of the first entry.
   friend bool operator<(const IndexPageRef& a, const IndexPageRef& b);

@@ -70,6 +70,7 @@ struct InitCase {
   uint64_t start, end;
   std::vector<uint64_t> freed;      // data chunks whose map entry is zero afterwards
   std::vector<uint64_t> pages_zeroed;  // index pages (of chunk 2) with track id 0 afterwards
+  std::vector<uint64_t> left = {};     // still the track's in the map, though not listed
 };
 
 TEST(TrackInitTest, BuildsAndRepairsTheIndex) {
@@ -83,26 +84,57 @@ TEST(TrackInitTest, BuildsAndRepairsTheIndex) {
          b.SetIndexPage(kIndexChunk, 1, kTrack, {{0, 6, 500, 500}});
        },
        0, {3, 4}, 100, 400, {}, {1}},
-      {"orphan data chunk is freed",
+      {"chunk no entry names is indexed from its records",
        [&](StoreBuilder& b) {
-         b.SetDataChunk(7, kTrack, Frames({700}));
+         b.SetDataChunk(7, kTrack, Frames({700, 800}));
+         b.SetIndexPage(kIndexChunk, 0, kTrack, both);
+       },
+       0, {3, 4, 7}, 100, 800, {}, {}},
+      {"chunk no entry names goes between the pages it falls between",
+       [&](StoreBuilder& b) {
+         b.SetDataChunk(5, kTrack, Frames({20000}));
+         b.SetDataChunk(7, kTrack, Frames({700, 800}));
+         b.SetIndexPage(kIndexChunk, 0, kTrack, both);
+         b.SetIndexPage(kIndexChunk, 1, kTrack, {{0, 5, 20000, 20000}});
+       },
+       0, {3, 4, 7, 5}, 100, 20000, {}, {}},
+      {"chunk without frames that no entry names is freed",
+       [&](StoreBuilder& b) {
+         b.SetDataChunk(7, kTrack, {});
          b.SetIndexPage(kIndexChunk, 0, kTrack, both);
        },
        0, {3, 4}, 100, 400, {7}, {}},
-      {"page overlapping an earlier one is dropped and its chunk freed",
+      {"page overlapping an earlier one is dropped; its chunk stays mapped, unlisted",
        [&](StoreBuilder& b) {
          b.SetDataChunk(5, kTrack, Frames({250}));
          b.SetIndexPage(kIndexChunk, 0, kTrack, both);
          b.SetIndexPage(kIndexChunk, 1, kTrack, {{0, 5, 250, 250}});
        },
-       0, {3, 4}, 100, 400, {5}, {1}},
-      {"entry ending before it starts drops its page",
+       0, {3, 4}, 100, 400, {}, {1}, {5}},
+      {"entry ending before it starts drops its page; the chunk is indexed from its records",
        [&](StoreBuilder& b) {
          b.SetDataChunk(5, kTrack, Frames({900}));
          b.SetIndexPage(kIndexChunk, 0, kTrack, both);
          b.SetIndexPage(kIndexChunk, 1, kTrack, {{0, 5, 900, 800}});
        },
-       0, {3, 4}, 100, 400, {5}, {1}},
+       0, {3, 4, 5}, 100, 900, {}, {1}},
+      {"a bad entry ends its run and the entries before it stay",
+       [&](StoreBuilder& b) {
+         b.SetDataChunk(5, kTrack, Frames({500, 600}));
+         b.SetIndexPage(kIndexChunk, 0, kTrack, {{0, 3, 100, 200}, {1, 9, 300, 400}, {2, 4, 300, 400}, {3, 5, 500, 600}});
+       },
+       0, {3, 4, 5}, 100, 600, {}, {}},
+      {"index ending inside the newest chunk is extended to its last frame",
+       [&](StoreBuilder& b) { b.SetIndexPage(kIndexChunk, 0, kTrack, {{0, 3, 100, 200}, {1, 4, 300, 300}}); },
+       0, {3, 4}, 100, 400, {}, {}},
+      {"index ending inside the newest chunk's first frame",
+       [&](StoreBuilder& b) { b.SetIndexPage(kIndexChunk, 0, kTrack, {{0, 3, 100, 200}}); },
+       0, {3, 4}, 100, 400, {}, {}},
+      {"index reaching past the newest frame is cut back to it",
+       [&](StoreBuilder& b) {
+         b.SetIndexPage(kIndexChunk, 0, kTrack, {{0, 3, 100, 200}, {1, 4, 300, 450}, {2, 4, 9000, 9100}});
+       },
+       0, {3, 4}, 100, 400, {}, {}},
       {"head without frames is trimmed",
        [&](StoreBuilder& b) {
          b.SetDataChunk(3, kTrack, {});
@@ -122,18 +154,20 @@ TEST(TrackInitTest, BuildsAndRepairsTheIndex) {
          b.SetIndexPage(kIndexChunk, 1, kTrack, {{0, 5, 500, 600}});
        },
        0, {3, 4}, 100, 400, {5}, {1}},
-      {"chunk named again after another", [&](StoreBuilder& b) {
+      {"chunk named again after another ends the run there", [&](StoreBuilder& b) {
          b.SetIndexPage(kIndexChunk, 0, kTrack, {{0, 3, 100, 150}, {1, 4, 300, 400}, {2, 3, 500, 600}});
        },
-       kBuildDuplicateChunk, {}, 0, 0, {}, {}},
-      {"indexed chunks without any frame", [&](StoreBuilder& b) {
+       0, {3, 4}, 100, 400, {}, {}},
+      {"indexed chunks without any frame are dropped with their entries", [&](StoreBuilder& b) {
          b.SetDataChunk(3, kTrack, {});
          b.SetDataChunk(4, kTrack, {});
          b.SetIndexPage(kIndexChunk, 0, kTrack, both);
        },
-       kBuildNoHeadFrame, {}, 0, 0, {}, {}},
-      {"no index at all frees every chunk", [&](StoreBuilder& b) { b.SetMapEntry(kIndexChunk, 0, 1); },
-       0, {}, 0, 0, {3, 4}, {}},
+       0, {}, 0, 0, {3, 4}, {0}},
+      {"no index entry at all: the chunks are indexed from their records",
+       [&](StoreBuilder& b) { b.SetMapEntry(kIndexChunk, 0, 1); }, 0, {3, 4}, 100, 400, {}, {}},
+      {"no free index page to index them in: the chunks stay the track's", [&](StoreBuilder&) {}, 0, {}, 0, 0, {}, {},
+       {3, 4}},
   };
   for (const InitCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -158,7 +192,22 @@ TEST(TrackInitTest, BuildsAndRepairsTheIndex) {
       EXPECT_EQ(disk.PageTrack(kIndexChunk, p), 0u) << p;
       EXPECT_TRUE(disk.IsZero(disk.PageOffset(kIndexChunk, p), 4096)) << p;
     }
-    EXPECT_EQ(o.file->GetDataChunks(kTrack), c.chunks);
+    std::vector<uint64_t> mapped = c.chunks;
+    mapped.insert(mapped.end(), c.left.begin(), c.left.end());
+    std::sort(mapped.begin(), mapped.end());
+    EXPECT_EQ(o.file->GetDataChunks(kTrack), mapped);
+    {
+      // What was repaired reached the disk: the next opening keeps the same without repairs.
+      o.file.reset();
+      auto again = std::make_unique<File>(1, o.fs);
+      ASSERT_EQ(again->Init("/s/store", 0, C, kId).code, 0);
+      const auto before = o.data->writes.size();
+      Track track;
+      ASSERT_EQ(InitTrack(track, kTrack, {again.get()}), 0);
+      EXPECT_EQ(ChunkIndices(track), c.chunks);
+      EXPECT_EQ(track.GetEnd().time, c.end);
+      EXPECT_EQ(o.data->writes.size(), before) << "nothing left to repair";
+    }
   }
 }
 
