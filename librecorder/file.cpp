@@ -144,8 +144,14 @@ int File::CreateStore(const std::filesystem::path& path, uint64_t chunk_count, u
   // A store whose map could never be loaded is not made.
   if (utility::RoundUp(kMapEntrySize * (area / chunk_size), kPageSize) > kMaxMapBytes) return kInitMapAlloc;
 
+  // Built under a temporary name in the same folder and renamed into place once whole: a
+  // crash leaves no half-made store at the path, only a leftover that the next creation
+  // (holding the store's lock, as now) clears.
+  std::filesystem::path temporary = path;
+  temporary += ".creating";
+  file_system_->Remove(temporary);
   int error = 0;
-  auto file = file_system_->CreateNew(path, error);
+  auto file = file_system_->CreateNew(temporary, error);
   if (!file) return kInitCreate;
   AlignedBuffer page;
   int code = 0;
@@ -158,13 +164,16 @@ int File::CreateStore(const std::filesystem::path& path, uint64_t chunk_count, u
     header.Serialize(page.data());
     if (file->Write(0, page.data(), kPageSize) != 0) {
       code = kInitHeaderWrite;
-    } else if (const int end = file->SetSize(kPageSize + area); end != 0) {
-      code = end == platform::kIoPosition ? kInitEndPosition : kInitEndSet;
+    } else if (const int end = file->Allocate(kPageSize + area); end != 0) {
+      // Reserved, not sparse: a writer never meets a full disk inside the store.
+      code = end == platform::kIoPosition ? kInitEndPosition : kInitNoSpace;
+    } else if (file->Sync() != 0) {
+      code = kInitEndSet;
     }
   }
   file.reset();
-  // The file was made here, exclusively: an unfinished one would block every later creation.
-  if (code != 0) file_system_->Remove(path);
+  if (code == 0 && file_system_->Rename(temporary, path) != 0) code = kInitCreate;
+  if (code != 0) file_system_->Remove(temporary);
   return code;
 }
 
