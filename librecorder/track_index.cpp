@@ -189,6 +189,27 @@ int Track::IndexOrphans(std::vector<DataChunk>& chunks, const std::vector<bool>&
     orphans.push_back({k, first.position.time, last.position.time});
   }
   std::sort(orphans.begin(), orphans.end(), [](const Orphan& a, const Orphan& b) { return a.first < b.first; });
+  const auto chunk_of = [&](const ChunkRef& ref) -> DataChunk* {
+    const auto it = std::lower_bound(chunks.begin(), chunks.end(), ref,
+                                     [](const DataChunk& c, const ChunkRef& r) { return ChunkRefLess(c.GetWhere(), r); });
+    return it != chunks.end() && it->GetWhere() == ref ? &*it : nullptr;
+  };
+  // An edge entry of a page whose time runs past what its chunk's records hold is brought back
+  // to them (a damaged end or start must not shut out a chunk that comes after or before).
+  const auto trust_records = [&](IndexPageRef& page, bool back, uint64_t limit) -> int {
+    const uint32_t slot = back ? page.GetLastSlot() : page.GetFirstSlot();
+    IndexEntry e = page.GetEntry(slot);
+    DataChunk* chunk = chunk_of({page.GetFile(), e.chunk});
+    if (chunk == nullptr) return 0;
+    const PositionResult r = back ? chunk->LastFrameUpTo(kUndetermined) : chunk->FirstFrameFrom(0);
+    if (r.code != 0 || !r.position.IsSet()) return 0;
+    if (back ? r.position.time > limit || r.position.time < e.start : r.position.time < limit || r.position.time > e.end) {
+      return 0;
+    }
+    (back ? e.end : e.start) = r.position.time;
+    page.ReplaceEntry(slot, e);
+    return page.Write() == 0 ? 0 : kIndexPageWrite;
+  };
   for (const Orphan& o : orphans) {
     const ChunkRef ref = chunks[o.k].GetWhere();
     // The place in time: after every page that ends by the chunk's first frame, before every
@@ -196,6 +217,12 @@ int Track::IndexOrphans(std::vector<DataChunk>& chunks, const std::vector<bool>&
     // place; it stays the track's in the map without being listed.
     size_t at = 0;
     while (at < pages_.size() && pages_[at].GetFirst().time <= o.first) ++at;
+    if (at > 0 && pages_[at - 1].GetLast().time > o.first) {
+      if (const int code = trust_records(pages_[at - 1], true, o.first); code != 0) return code;
+    }
+    if (at < pages_.size() && pages_[at].GetFirst().time < o.last) {
+      if (const int code = trust_records(pages_[at], false, o.last); code != 0) return code;
+    }
     const bool after_ok = at == 0 || pages_[at - 1].GetLast().time <= o.first;
     const bool before_ok = at == pages_.size() || pages_[at].GetFirst().time >= o.last;
     if (!after_ok || !before_ok) {

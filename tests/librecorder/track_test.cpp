@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <mutex>
 
 #include "librecorder/file.h"
 #include "librecorder/memory_store.h"
@@ -207,6 +208,48 @@ TEST(TrackInitTest, BuildsAndRepairsTheIndex) {
       EXPECT_EQ(ChunkIndices(track), c.chunks);
       EXPECT_EQ(track.GetEnd().time, c.end);
       EXPECT_EQ(o.data->writes.size(), before) << "nothing left to repair";
+    }
+  }
+}
+
+// One flipped byte anywhere in the index entries of a page: every frame stays reachable.
+TEST(TrackInitTest, OneFlippedByteInAnIndexSlotLosesNoFrame) {
+  std::vector<uint64_t> times;
+  for (uint64_t i = 1; i <= 120; ++i) times.push_back(i * 100);
+  for (unsigned slot = 0; slot < 3; ++slot) {
+    for (unsigned byte = 0; byte < 24; ++byte) {
+      SCOPED_TRACE(testing::Message() << "slot " << slot << ", byte " << byte);
+      StoreBuilder b(C, 12, kId);
+      for (uint64_t k = 0; k < 3; ++k) {
+        b.SetDataChunk(3 + k, kTrack, Frames(std::vector<uint64_t>(times.begin() + 40 * k, times.begin() + 40 * (k + 1))));
+      }
+      b.SetIndexPage(kIndexChunk, 0, kTrack, {{0, 3, 100, 4000}, {1, 4, 4100, 8000}, {2, 5, 8100, 12000}});
+      const uint64_t at = b.SlotOffset(kIndexChunk, 0, slot) + byte;
+      b.PutU8(at, static_cast<uint8_t>(b.ToBytes()[at] ^ 0xFF));
+      Opened o;
+      OpenStore(o, b);
+      Track track;
+      ASSERT_EQ(InitTrack(track, kTrack, {o.file.get()}), 0);
+      EXPECT_EQ(ChunkIndices(track), (std::vector<uint64_t>{3, 4, 5}));
+      EXPECT_EQ(track.GetEnd().time, 12000u);
+      const CursorResult opened = track.OpenCursor(track.GetStart().time);
+      ASSERT_EQ(opened.code, 0);
+      std::lock_guard<utility::RecursiveMutex> lock(track.GetMutex());
+      uint64_t read = 0;
+      for (uint64_t i = 0;; ++i) {
+        const FrameResult r = track.ReadFrame(opened.cursor, i);
+        ASSERT_EQ(r.code, 0);
+        if (r.view.size < 0) break;
+        EXPECT_EQ(r.view.time, times[i]);
+        ++read;
+      }
+      EXPECT_EQ(read, 120u);
+      // A middle entry's start moved later but still in order cannot be told without reading
+      // every chunk; its frames are read on from the chunk before.
+      for (const uint64_t t : {100u, 4000u, 8000u, 12000u}) {
+        EXPECT_EQ(track.FindChunk(t).chunk, 3 + (t - 100) / 4000) << t;
+      }
+      track.CloseCursor(opened.cursor);
     }
   }
 }
