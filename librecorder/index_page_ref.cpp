@@ -83,6 +83,11 @@ int IndexPageRef::Write() {
   return chunk_->WritePage(page_, page_);
 }
 
+int IndexPageRef::WriteIfChanged() {
+  if (chunk_ != nullptr && chunk_->IsPageOnDisk(page_)) return 0;
+  return Write();
+}
+
 int IndexPageRef::WriteUnlocked() {
   if (chunk_ == nullptr) return kIndexPageWrite;
   return chunk_->WritePageUnlocked(page_, page_);

@@ -45,6 +45,8 @@ class IndexPageRef {
   // Writes the page back (1001300): under the store's mutex, or with it already held.
   int Write();
   int WriteUnlocked();
+  // Writes the page back only when its bytes differ from those at its place in the file.
+  int WriteIfChanged();
   // Writes an image of the page without the trailing entries for `chunk`, the run moved to
   // slot 0; the page in memory is unchanged.
   int WriteWithout(uint64_t chunk);

@@ -199,7 +199,7 @@ int Track::FlushIndexPages(uint64_t t) {
   for (auto it = pages_.rbegin(); it != pages_.rend(); ++it) {
     const ChunkPosition last = it->GetLast();
     if (last.IsSet() && last.time < t) break;
-    const int code = unmapped && it->GetFile() == newest.file ? it->WriteWithout(newest.chunk) : it->Write();
+    const int code = unmapped && it->GetFile() == newest.file ? it->WriteWithout(newest.chunk) : it->WriteIfChanged();
     if (code != 0) return kIndexPageWrite;
   }
   return 0;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 
@@ -113,9 +114,16 @@ TEST_F(TrackWritingTest, PagesReachTheDiskOnlyWhenFinishedFlushedOrClosed) {
     ASSERT_EQ(track_->FlushIndexPages(400), 0);
     EXPECT_TRUE(IndexWritten());
   }
+  {
+    std::lock_guard<utility::RecursiveMutex> lock(track_->GetMutex());
+    const auto payload = Payload(500);
+    ASSERT_TRUE(track_->PrepareWrite(payload.size(), 0, 0, false));
+    ASSERT_EQ(track_->WriteFrame(false, {{{payload.data(), payload.size()}, {}, {}}}, 500), 0);
+    ASSERT_EQ(track_->AppendIndex(500), 0);
+  }
   data_->writes.clear();
   track_->Close();
-  EXPECT_TRUE(IndexWritten()) << "closing writes the newest pages";
+  EXPECT_TRUE(IndexWritten()) << "closing writes the newest pages that changed";
   EXPECT_EQ(librecorder_test::ReadStore(*data_).MapEntry(3), (store_builder::MapValue{kTrack, 2}));
 }
 
@@ -348,6 +356,31 @@ TEST_F(TrackWritingTest, FinishingAChunkWithoutFramesMapsNothing) {
   ASSERT_EQ(track_->StartChunk(file_.get(), k), 0);
   EXPECT_EQ(track_->FinishChunk(true), kTrackNoFrameInChunk);
   EXPECT_EQ(librecorder_test::ReadStore(*data_).MapEntry(k), store_builder::MapValue{});
+}
+
+// Finishing a chunk writes each page once; closing afterwards writes nothing, since nothing
+// changed.
+TEST_F(TrackWritingTest, NoPageIsWrittenTwiceAndClosingWritesOnlyChanges) {
+  ASSERT_EQ(WriteChunk({100, 200}), 0);
+  data_->writes.clear();
+  ASSERT_EQ(WriteChunk({10000, 10100, 10200}, false), 0);
+  {
+    std::lock_guard<utility::RecursiveMutex> lock(track_->GetMutex());
+    ASSERT_EQ(track_->FinishChunk(true), 0);
+  }
+  std::map<uint64_t, int> pages;
+  for (const auto& w : data_->writes) {
+    for (uint64_t p = w.offset; p < w.offset + w.size; p += 4096) ++pages[p];
+  }
+  for (const auto& [offset, times] : pages) EXPECT_EQ(times, 1) << "page at " << offset;
+  EXPECT_TRUE(IndexWritten());
+  data_->writes.clear();
+  track_->Close();
+  EXPECT_TRUE(data_->writes.empty());
+  Reopen();
+  data_->writes.clear();
+  track_->Close();
+  EXPECT_TRUE(data_->writes.empty()) << "a track only read writes nothing when closed";
 }
 
 }  // namespace
