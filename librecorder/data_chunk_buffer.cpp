@@ -30,10 +30,10 @@ int DataChunkBuffer::Load(ChunkRef where, uint64_t& count) {
   page_count_ = 0;
   flushed_ = 0;
   if (chunk_size_ == 0) return kLoadNoEnd;
-  // A new chunk is zero throughout (its first flush writes it whole); one with records is
-  // read in page by page, and a page is zeroed only when it is written before it is read.
-  if (!(count == 0 ? bytes_.Allocate(chunk_size_) : bytes_.AllocateUninitialized(chunk_size_))) return kLoadAlloc;
-  zeroed_ = count == 0;
+  // Never zeroed whole: pages are read in before they are used, a page written in part is
+  // zeroed first, and the first flush of a new chunk zeroes the pages no frame has touched.
+  if (!bytes_.AllocateUninitialized(chunk_size_)) return kLoadAlloc;
+  zeroed_ = false;
   page_count_ = chunk_size_ / kPageSize;
   valid_.assign(page_count_, false);
   if (count == 0) return 0;
