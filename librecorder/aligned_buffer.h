@@ -34,12 +34,17 @@ class AlignedBuffer {
   // Replaces the buffer with `size` zero bytes (a multiple of the page size); false when the
   // memory cannot be had, leaving the buffer empty.
   bool Allocate(uint64_t size) {
+    if (!AllocateUninitialized(size)) return false;
+    if (data_ != nullptr) std::memset(data_, 0, static_cast<size_t>(size_));
+    return true;
+  }
+  // The same without zeroing, for a buffer whose bytes are read in before they are used.
+  bool AllocateUninitialized(uint64_t size) {
     Reset();
     if (size == 0) return true;
     if (size > SIZE_MAX) return false;
     auto* p = static_cast<uint8_t*>(utility::AlignedAlloc(size, kPageSize));
     if (p == nullptr) return false;
-    std::memset(p, 0, static_cast<size_t>(size));
     data_ = p;
     size_ = size;
     return true;

@@ -94,6 +94,16 @@ PositionResult DataChunk::LastFrameUpTo(uint64_t t) {
   return {0, {where_, records->Record(lo - 1).time}};
 }
 
+TimesResult DataChunk::GetFrameTimes() {
+  std::unique_ptr<DataChunkBuffer> temporary;
+  DataChunkBuffer* records = nullptr;
+  if (const int code = Records(temporary, records); code != 0) return {code, {}};
+  TimesResult result;
+  result.times.reserve(count_);
+  for (uint64_t i = 0; i < count_; ++i) result.times.push_back(records->Record(i).time);
+  return result;
+}
+
 IndexResult DataChunk::FindFrame(uint64_t t) {
   std::unique_ptr<DataChunkBuffer> temporary;
   DataChunkBuffer* records = nullptr;

@@ -29,6 +29,11 @@ struct CountResult {
   uint64_t count = 0;
 };
 
+struct TimesResult {
+  int code = 0;
+  std::vector<uint64_t> times;  // every frame's time, oldest first
+};
+
 struct IndexResult {
   int code = 0;
   uint64_t index = kUndetermined;
@@ -58,6 +63,9 @@ class DataChunk {
   // With t all ones, the newest frame.
   PositionResult LastFrameUpTo(uint64_t t);
   IndexResult FindFrame(uint64_t t);
+  // The times of all frames, read from the records (through a temporary buffer when none is
+  // loaded); what rebuilding an index from the chunk itself needs.
+  TimesResult GetFrameTimes();
 
   // The frame at the cursor's index. Without a buffer the frame is read through a temporary
   // one and copied into the cursor's vector, so that the view never outlives its bytes.

@@ -30,7 +30,10 @@ int DataChunkBuffer::Load(ChunkRef where, uint64_t& count) {
   page_count_ = 0;
   flushed_ = 0;
   if (chunk_size_ == 0) return kLoadNoEnd;
-  if (!bytes_.Allocate(chunk_size_)) return kLoadAlloc;
+  // Never zeroed whole: pages are read in before they are used, a page written in part is
+  // zeroed first, and the first flush of a new chunk zeroes the pages no frame has touched.
+  if (!bytes_.AllocateUninitialized(chunk_size_)) return kLoadAlloc;
+  zeroed_ = false;
   page_count_ = chunk_size_ / kPageSize;
   valid_.assign(page_count_, false);
   if (count == 0) return 0;
@@ -89,6 +92,12 @@ bool DataChunkBuffer::WriteBytes(uint64_t offset, const ByteSource* sources, int
   uint64_t total = 0;
   for (int s = 0; s < source_count; ++s) total += sources[s].size;
   if (bytes_.empty() || offset > chunk_size_ || total > chunk_size_ - offset) return false;
+  if (total != 0 && !zeroed_) {
+    // Pages never read hold whatever the allocation held: those written in part start zero.
+    for (const uint64_t p : {PageOf(offset), PageOf(offset + total - 1)}) {
+      if (!valid_[p]) std::memset(bytes_.data() + p * kPageSize, 0, kPageSize);
+    }
+  }
   uint64_t at = offset;
   for (int s = 0; s < source_count; ++s) {
     if (sources[s].size != 0) std::memcpy(bytes_.data() + at, sources[s].data, sources[s].size);
@@ -194,6 +203,12 @@ int DataChunkBuffer::Flush(uint64_t count) {
   if (bytes_.empty() || m == n) return 0;
   std::lock_guard<utility::RecursiveMutex> lock(where_.file->GetMutex());
   if (m == 0) {
+    if (!zeroed_) {
+      for (uint64_t p = 0; p < page_count_; ++p) {
+        if (!valid_[p]) std::memset(bytes_.data() + p * kPageSize, 0, kPageSize);
+      }
+      zeroed_ = true;
+    }
     MarkValid(0, page_count_);
     if (WriteRange(0, chunk_size_) != 0) return kFlushWhole;
     flushed_ = n;

@@ -63,6 +63,7 @@ class DataChunkBuffer {
   std::vector<bool> valid_;
   uint64_t page_count_ = 0;
   uint64_t flushed_ = 0;
+  bool zeroed_ = false;  // every page not yet valid holds zeros
 };
 
 }  // namespace librecorder

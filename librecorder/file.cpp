@@ -144,8 +144,14 @@ int File::CreateStore(const std::filesystem::path& path, uint64_t chunk_count, u
   // A store whose map could never be loaded is not made.
   if (utility::RoundUp(kMapEntrySize * (area / chunk_size), kPageSize) > kMaxMapBytes) return kInitMapAlloc;
 
+  // Built under a temporary name in the same folder and renamed into place once whole: a
+  // crash leaves no half-made store at the path, only a leftover that the next creation
+  // (holding the store's lock, as now) clears.
+  std::filesystem::path temporary = path;
+  temporary += ".creating";
+  file_system_->Remove(temporary);
   int error = 0;
-  auto file = file_system_->CreateNew(path, error);
+  auto file = file_system_->CreateNew(temporary, error);
   if (!file) return kInitCreate;
   AlignedBuffer page;
   int code = 0;
@@ -158,13 +164,16 @@ int File::CreateStore(const std::filesystem::path& path, uint64_t chunk_count, u
     header.Serialize(page.data());
     if (file->Write(0, page.data(), kPageSize) != 0) {
       code = kInitHeaderWrite;
-    } else if (const int end = file->SetSize(kPageSize + area); end != 0) {
-      code = end == platform::kIoPosition ? kInitEndPosition : kInitEndSet;
+    } else if (const int end = file->Allocate(kPageSize + area); end != 0) {
+      // Reserved, not sparse: a writer never meets a full disk inside the store.
+      code = end == platform::kIoPosition ? kInitEndPosition : kInitNoSpace;
+    } else if (file->Sync() != 0) {
+      code = kInitEndSet;
     }
   }
   file.reset();
-  // The file was made here, exclusively: an unfinished one would block every later creation.
-  if (code != 0) file_system_->Remove(path);
+  if (code == 0 && file_system_->Rename(temporary, path) != 0) code = kInitCreate;
+  if (code != 0) file_system_->Remove(temporary);
   return code;
 }
 
@@ -199,12 +208,18 @@ int File::ScanMap(std::set<uint32_t>& tracks) {
     for (uint8_t* page : chunk->GetPages()) {
       IndexPageRef ref;
       const int parsed = ref.Parse(chunk.get(), page);
-      if (parsed != 0 || ref.GetTrackId() > kMaxTrackId) {
-        // Invalid: free from now on. Its track id is cleared in memory too, so that the track
-        // it names cannot also claim it while it sits on the free list.
+      if (ref.GetTrackId() > kMaxTrackId) {
+        // No track can own it: free from now on. Its track id is cleared in memory too, so
+        // that no track claims it while it sits on the free list.
         IndexPageRef free = IndexPageRef::MakeFree(chunk.get(), page);
         free.SetTrackId(0);
         free_index_pages_.push_back(free);
+      } else if (parsed != 0) {
+        // A bad entry ends the run; the entries before it still index their chunks. The
+        // page is written back trimmed, so that the disk agrees with what is kept.
+        ref.EndRunBefore(ref.GetLastSlot() + 1);
+        if (ref.Write() != 0) return kInitStalePageWrite;
+        tracks.insert(ref.GetTrackId());
       } else if (ref.GetTrackId() == 0) {
         free_index_pages_.push_back(ref);
       } else if (ref.IsEmpty()) {
@@ -275,13 +290,11 @@ IndexPagesResult File::GetIndexPages(uint32_t track_id) {
   for (const auto& chunk : index_chunks_) {
     for (uint8_t* page : chunk->GetPages()) {
       if (LoadU32(page) != track_id) continue;
+      if (IsFreeIndexPageListed(page)) continue;
       IndexPageRef ref;
-      if (ref.Parse(chunk.get(), page) == 0) {
-        result.pages.push_back(ref);
-      } else if (!IsFreeIndexPageListed(page)) {
-        // A page that fails the parse is free, and so not the track's as well.
-        free_index_pages_.push_back(IndexPageRef::MakeFree(chunk.get(), page));
-      }
+      // A bad entry ends the run (in memory): the entries before it are the track's.
+      if (ref.Parse(chunk.get(), page) != 0) ref.EndRunBefore(ref.GetLastSlot() + 1);
+      result.pages.push_back(ref);
     }
   }
   return result;

@@ -1,11 +1,28 @@
 #include "librecorder/index_chunk.h"
 
+#include <cstring>
 #include <mutex>
 
 #include "librecorder/file.h"
 #include "librecorder/result_codes.h"
 
 namespace librecorder {
+
+namespace {
+
+// FNV-1a over a page, 64 bits at a time: a page written back unchanged is told apart from a
+// changed one without a second copy of the chunk.
+uint64_t PageHash(const uint8_t* page) {
+  uint64_t hash = 0xcbf29ce484222325ULL;
+  for (uint64_t i = 0; i < kPageSize; i += 8) {
+    uint64_t word = 0;
+    std::memcpy(&word, page + i, 8);
+    hash = (hash ^ word) * 0x100000001b3ULL;
+  }
+  return hash;
+}
+
+}  // namespace
 
 int IndexChunk::Load(ChunkRef where, bool format) {
   if (where.file == nullptr) return format ? kIndexChunkFormat : kIndexChunkRead;
@@ -15,16 +32,27 @@ int IndexChunk::Load(ChunkRef where, bool format) {
   const uint64_t c = file.GetChunkSize();
   if (!buffer_.Allocate(c)) return kIndexChunkAlloc;
   const uint64_t offset = file.ChunkOffset(where.chunk);
-  if (format) return file.Write(offset, buffer_.data(), c) == 0 ? 0 : kIndexChunkFormat;
-  return file.Read(offset, buffer_.data(), c) == 0 ? 0 : kIndexChunkRead;
+  const int code = format ? (file.Write(offset, buffer_.data(), c) == 0 ? 0 : kIndexChunkFormat)
+                         : (file.Read(offset, buffer_.data(), c) == 0 ? 0 : kIndexChunkRead);
+  on_disk_.resize(GetPageCount());
+  for (uint64_t p = 0; p < GetPageCount(); ++p) on_disk_[p] = PageHash(GetPage(p));
+  return code;
+}
+
+bool IndexChunk::IsPageOnDisk(const uint8_t* page) const {
+  if (page < buffer_.data() || page >= buffer_.data() + buffer_.size()) return false;
+  const uint64_t p = PageNumber(page);
+  return p < on_disk_.size() && on_disk_[p] == PageHash(page);
 }
 
 int IndexChunk::Clear() {
   if (where_.file == nullptr || buffer_.empty()) return kIndexChunkFormat;
   buffer_.Zero();
-  return where_.file->Write(where_.file->ChunkOffset(where_.chunk), buffer_.data(), buffer_.size()) == 0
-             ? 0
-             : kIndexChunkFormat;
+  if (where_.file->Write(where_.file->ChunkOffset(where_.chunk), buffer_.data(), buffer_.size()) != 0) {
+    return kIndexChunkFormat;
+  }
+  for (uint64_t p = 0; p < on_disk_.size(); ++p) on_disk_[p] = PageHash(GetPage(p));
+  return 0;
 }
 
 std::vector<uint8_t*> IndexChunk::GetPages() {
@@ -46,7 +74,9 @@ int IndexChunk::WritePageUnlocked(const uint8_t* page, const uint8_t* source) {
   }
   const auto within = static_cast<uint64_t>(page - buffer_.data());
   const uint64_t offset = where_.file->ChunkOffset(where_.chunk) + within;
-  return where_.file->Write(offset, source, kPageSize) == 0 ? 0 : kIndexPageWrite;
+  if (where_.file->Write(offset, source, kPageSize) != 0) return kIndexPageWrite;
+  if (PageNumber(page) < on_disk_.size()) on_disk_[PageNumber(page)] = PageHash(source);
+  return 0;
 }
 
 }  // namespace librecorder

@@ -31,10 +31,15 @@ class IndexChunk {
   // (1001300). The first form takes the store's mutex; callers of the second hold it.
   int WritePage(const uint8_t* page, const uint8_t* source);
   int WritePageUnlocked(const uint8_t* page, const uint8_t* source);
+  // Whether the page's bytes in memory are those last read from or written to its place.
+  bool IsPageOnDisk(const uint8_t* page) const;
 
  private:
+  uint64_t PageNumber(const uint8_t* page) const { return static_cast<uint64_t>(page - buffer_.data()) / kPageSize; }
+
   ChunkRef where_;
   AlignedBuffer buffer_;
+  std::vector<uint64_t> on_disk_;  // per page, a hash of the bytes at its place in the file
 };
 
 }  // namespace librecorder

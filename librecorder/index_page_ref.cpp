@@ -83,6 +83,11 @@ int IndexPageRef::Write() {
   return chunk_->WritePage(page_, page_);
 }
 
+int IndexPageRef::WriteIfChanged() {
+  if (chunk_ != nullptr && chunk_->IsPageOnDisk(page_)) return 0;
+  return Write();
+}
+
 int IndexPageRef::WriteUnlocked() {
   if (chunk_ == nullptr) return kIndexPageWrite;
   return chunk_->WritePageUnlocked(page_, page_);
@@ -225,6 +230,17 @@ RemoveResult IndexPageRef::RemoveBack(uint64_t chunk) {
     --last_;
   }
   return result;
+}
+
+void IndexPageRef::EndRunBefore(uint32_t slot) {
+  if (IsEmpty() || slot <= first_ || slot > kLastSlot) return;
+  for (uint32_t s = slot; s <= kLastSlot; ++s) ZeroSlot(s);
+  if (last_ >= slot) last_ = slot - 1;
+}
+
+void IndexPageRef::ReplaceEntry(uint32_t slot, const IndexEntry& entry) {
+  if (page_ == nullptr || slot < first_ || slot > last_) return;
+  SetEntry(slot, entry);
 }
 
 bool operator<(const IndexPageRef& a, const IndexPageRef& b) {

@@ -45,6 +45,8 @@ class IndexPageRef {
   // Writes the page back (1001300): under the store's mutex, or with it already held.
   int Write();
   int WriteUnlocked();
+  // Writes the page back only when its bytes differ from those at its place in the file.
+  int WriteIfChanged();
   // Writes an image of the page without the trailing entries for `chunk`, the run moved to
   // slot 0; the page in memory is unchanged.
   int WriteWithout(uint64_t chunk);
@@ -66,6 +68,11 @@ class IndexPageRef {
   int Append(uint64_t chunk, uint64_t t);
   RemoveResult RemoveFront(uint64_t chunk);
   RemoveResult RemoveBack(uint64_t chunk);
+  // Ends the run just before `slot` (first < slot <= last + 1), zeroing the slots after it in
+  // memory: what follows a bad entry is no longer the page's.
+  void EndRunBefore(uint32_t slot);
+  // Overwrites an entry of the run in memory.
+  void ReplaceEntry(uint32_t slot, const IndexEntry& entry);
 
   // Empty runs first, then by the start time of the first entry.
   friend bool operator<(const IndexPageRef& a, const IndexPageRef& b);

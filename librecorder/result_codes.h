@@ -13,7 +13,7 @@ inline constexpr int kInitBadVersion = 8;
 inline constexpr int kInitIdentifierMismatch = 9;
 inline constexpr int kInitChunkSizeMismatch = 10;
 inline constexpr int kInitBadFileSize = 11;
-inline constexpr int kInitNoSpace = 12;
+inline constexpr int kInitNoSpace = 12;          // too little free space, or it cannot be reserved
 // Zero, not a multiple of 262144, or 2^31 and above: in a header, or asked of a creation.
 inline constexpr int kInitInvalidChunkSize = 13;
 inline constexpr int kInitBadChunkCount = 1000603;
@@ -26,7 +26,7 @@ inline constexpr int kInitTooFewChunks = 2000609;
 inline constexpr int kInitCreate = 2000610;
 inline constexpr int kInitHeaderWrite = 2000611;
 inline constexpr int kInitEndPosition = 2000612;
-inline constexpr int kInitEndSet = 2000613;
+inline constexpr int kInitEndSet = 2000613;       // the new store cannot be made durable
 inline constexpr int kInitDataOpen = 1000617;
 inline constexpr int kInitMapAlloc = 1000618;     // map beyond its bound, or memory refused
 inline constexpr int kInitMapRead = 1000619;

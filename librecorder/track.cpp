@@ -86,11 +86,12 @@ void Track::Close() {
       Lock store_lock(store->GetMutex());
       store->RemoveTrack(this);
     }
-    // Closing finishes the newest chunk; what fails here cannot be reported any more.
-    (void)newest.Flush();
-    (void)store->SetChunkEntry(newest.GetWhere().chunk, MapEntry::Make(id_, kKindData));
-    const PositionResult first = newest.FirstFrameFrom(0);
-    if (first.code == 0 && first.position.IsSet()) (void)FlushIndexPages(first.position.time);
+    // Closing finishes the newest chunk; what fails here cannot be reported any more. Its
+    // map entry and pages follow only frames that reached the disk.
+    if (newest.Flush() == 0) {
+      const PositionResult first = newest.FirstFrameFrom(0);
+      if (first.code == 0 && first.position.IsSet() && MapNewestChunk() == 0) (void)FlushIndexPages(first.position.time);
+    }
     while (newest.GetWriterCount() > 0) newest.ReleaseWriter();
   }
   cursors_.clear();
@@ -131,7 +132,10 @@ int Track::AddFile(File* store) {
   std::vector<IndexPageRef> pages;
   std::vector<DataChunk> chunks;
   if (const int code = GatherStore(store, pages, chunks); code != 0) return code;
+  // Rebuilding may write pages that name the chunk being written.
+  if (const int code = MapNewestChunk(); code != 0) return code;
   const bool writing = not_writable_ == 0 && !chunks_.empty();
+  const uint64_t newest_before = newest_time_;
   const ChunkRef written = writing ? chunks_.back().GetWhere() : ChunkRef{};
   pages.insert(pages.end(), pages_.begin(), pages_.end());
   // While the chunks are still listed: the cursors give back the chunks they read.
@@ -140,8 +144,21 @@ int Track::AddFile(File* store) {
   chunks_.clear();
   if (const int code = BuildIndex(std::move(pages), std::move(chunks)); code != 0) return code;
   stores_.push_back(store);
-  // The write position is learnt again from the newest record when writing goes on.
+  // The write position is learnt again from the newest record when writing goes on. The
+  // newest time is not forgotten: a frame before it would make the index go back in time.
+  uint64_t newest = newest_time_;
   ResetCounters();
+  if (!chunks_.empty()) {
+    const PositionResult last = chunks_.back().LastFrameUpTo(kUndetermined);
+    if (last.code == 0 && last.position.IsSet() && (newest == kUndetermined || last.position.time > newest)) {
+      newest = last.position.time;
+    }
+    if (writing && chunks_.back().GetWhere() == written && newest_before != kUndetermined &&
+        (newest == kUndetermined || newest_before > newest)) {
+      newest = newest_before;
+    }
+  }
+  newest_time_ = newest;
   if (writing) {
     if (chunks_.empty() || !(chunks_.back().GetWhere() == written)) {
       not_writable_ = 1;
@@ -175,10 +192,15 @@ int Track::RemoveFile(File* store, bool finish) {
 
 int Track::FlushIndexPages(uint64_t t) {
   if (chunks_.empty()) return 0;
+  if (const int code = MapNewestChunk(); code != 0) return code;
+  // Entries for a chunk that holds no frame yet stay off the disk.
+  const bool unmapped = IsNewestUnmapped();
+  const ChunkRef newest = chunks_.back().GetWhere();
   for (auto it = pages_.rbegin(); it != pages_.rend(); ++it) {
     const ChunkPosition last = it->GetLast();
     if (last.IsSet() && last.time < t) break;
-    if (it->Write() != 0) return kIndexPageWrite;
+    const int code = unmapped && it->GetFile() == newest.file ? it->WriteWithout(newest.chunk) : it->WriteIfChanged();
+    if (code != 0) return kIndexPageWrite;
   }
   return 0;
 }

@@ -134,6 +134,11 @@ class Track {
   FrameResult StepForward(FrameCursor& cursor, uint64_t index, int64_t step);
   int GatherStore(File* store, std::vector<IndexPageRef>& pages, std::vector<DataChunk>& chunks);
   int DropPage(IndexPageRef& page, int failure);
+  int IndexOrphans(std::vector<DataChunk>& chunks, const std::vector<bool>& named, std::vector<bool>& leave);
+  int AppendTimes(size_t at, const ChunkRef& chunk, const std::vector<uint64_t>& times);
+  int DropFramelessEnd(bool front);
+  int MapNewestChunk();
+  bool IsNewestUnmapped() const;
   int TrimHead();
   int TrimTail();
   void InvalidateCursors();

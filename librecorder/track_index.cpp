@@ -1,6 +1,7 @@
 // Building a track's index: its pages and chunks put in time order, and whatever does not
 // agree between the index and the chunks' records repaired.
 #include <algorithm>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <mutex>
@@ -47,9 +48,12 @@ int Track::BuildIndex(std::vector<IndexPageRef> pages, std::vector<DataChunk> ch
     return it != given.end() && *it == ref ? it - given.begin() : -1;
   };
 
-  // Step 2: keep the pages whose entries all name the track's chunks in time order.
+  // Step 2: the entries that name the track's chunks in time order are kept. A bad entry ends
+  // its page's run; the entries before it stay, and the chunks named only after it are left
+  // to be indexed again from their own records.
   uint64_t prev_end = 0;
   std::vector<int64_t> kept;  // indices into `chunks`, oldest first
+  std::vector<bool> named(chunks.size(), false);
   for (IndexPageRef& page : pages) {
     if (page.IsEmpty()) {
       if (DropPage(page, kBuildEmptyPageWrite) != 0) return kBuildEmptyPageWrite;
@@ -57,31 +61,38 @@ int Track::BuildIndex(std::vector<IndexPageRef> pages, std::vector<DataChunk> ch
     }
     std::vector<int64_t> pending;
     uint64_t page_end = prev_end;
-    bool passed = true;
+    constexpr uint32_t kNoCut = UINT32_MAX;
+    uint32_t cut = kNoCut;
     for (uint32_t s = page.GetFirstSlot(); s <= page.GetLastSlot(); ++s) {
       const IndexEntry e = page.GetEntry(s);
       const ChunkRef ref{page.GetFile(), e.chunk};
-      if ((!pending.empty() && given[pending.back()] == ref) || (!kept.empty() && given[kept.back()] == ref)) {
+      if ((!pending.empty() && given[pending.back()] == ref) || (pending.empty() && !kept.empty() && given[kept.back()] == ref)) {
         continue;
       }
       const int64_t at = find_given(ref);
-      if (at < 0 || e.end < e.start || e.start < page_end) {
-        passed = false;
+      // A chunk named again after another one is a bad entry like any other.
+      if (at < 0 || named[at] || e.end < e.start || e.start < page_end) {
+        cut = s;
         break;
       }
+      named[at] = true;
       pending.push_back(at);
       page_end = e.end;
     }
-    if (!passed) {
+    if (cut == page.GetFirstSlot()) {
       if (DropPage(page, kBuildBadPageWrite) != 0) return kBuildBadPageWrite;
       continue;
+    }
+    if (cut != kNoCut) {
+      page.EndRunBefore(cut);
+      if (page.Write() != 0) return kBuildBadPageWrite;
     }
     prev_end = page_end;
     pages_.push_back(page);
     kept.insert(kept.end(), pending.begin(), pending.end());
   }
 
-  // Step 3: a chunk named again after another one.
+  // Step 3: cannot happen after step 2, kept as the guard it always was.
   {
     std::vector<int64_t> sorted = kept;
     std::sort(sorted.begin(), sorted.end());
@@ -90,22 +101,38 @@ int Track::BuildIndex(std::vector<IndexPageRef> pages, std::vector<DataChunk> ch
       return kBuildDuplicateChunk;
     }
   }
-  std::vector<bool> is_kept(chunks.size(), false);
-  for (const int64_t k : kept) {
-    is_kept[k] = true;
-    chunks_.push_back(std::move(chunks[k]));
+
+  // The track's chunks that no kept entry names: what their records prove is indexed again.
+  std::vector<bool> leave(chunks.size(), false);  // kept in the map, not listed
+  if (const int code = IndexOrphans(chunks, named, leave); code != 0) return code;
+  {
+    // The chunk list follows the pages' entries.
+    std::vector<DataChunk> ordered;
+    for (const IndexPageRef& page : pages_) {
+      if (page.IsEmpty()) continue;
+      for (uint32_t s = page.GetFirstSlot(); s <= page.GetLastSlot(); ++s) {
+        const int64_t at = find_given({page.GetFile(), page.GetEntry(s).chunk});
+        if (at < 0) continue;
+        if (!ordered.empty() && ordered.back().GetWhere() == given[at]) continue;
+        ordered.push_back(std::move(chunks[at]));
+        chunks[at] = DataChunk(ChunkRef{});
+      }
+    }
+    chunks_ = std::move(ordered);
   }
 
   if (const int code = TrimHead(); code != 0) return code;
   if (const int code = TrimTail(); code != 0) return code;
 
-  // Step 6: the track's chunks that no kept entry names are given back to their stores.
+  // Step 6: chunks that neither the index nor their own records keep are given back; those
+  // whose records could not be read or placed stay the track's in the map.
   if (chunks_.size() > given.size()) return kBuildTooManyChunks;
   std::vector<ChunkRef> final_refs;
   for (const DataChunk& c : chunks_) final_refs.push_back(c.GetWhere());
   std::sort(final_refs.begin(), final_refs.end(), RefLess());
-  for (const ChunkRef& ref : given) {
-    if (std::binary_search(final_refs.begin(), final_refs.end(), ref, RefLess())) continue;
+  for (size_t k = 0; k < given.size(); ++k) {
+    const ChunkRef& ref = given[k];
+    if (leave[k] || std::binary_search(final_refs.begin(), final_refs.end(), ref, RefLess())) continue;
     Lock store_lock(ref.file->GetMutex());
     if (const int code = ref.file->SetChunkEntry(ref.chunk, MapEntry{}); code != 0) return code;
     ref.file->PushFreeChunk(ref.chunk);
@@ -123,7 +150,141 @@ int Track::BuildIndex(std::vector<IndexPageRef> pages, std::vector<DataChunk> ch
   return 0;
 }
 
+int Track::AppendTimes(size_t at, const ChunkRef& chunk, const std::vector<uint64_t>& times) {
+  // Into pages_[at] while it takes entries, then into fresh pages of the chunk's store placed
+  // right after it; each page is written once, when it is done.
+  size_t page = at;
+  for (const uint64_t t : times) {
+    if (pages_[page].Append(chunk.chunk, t) == 0) continue;
+    if (pages_[page].Write() != 0) return kIndexPageWrite;
+    const FreeIndexPage free = chunk.file->PopFreeIndexPage();
+    if (!free.found) return kAppendNoPage;
+    IndexPageRef fresh = free.page;
+    fresh.Clear();
+    fresh.SetTrackId(id_);
+    pages_.insert(pages_.begin() + static_cast<int64_t>(page) + 1, fresh);
+    ++page;
+    (void)pages_[page].Append(chunk.chunk, t);
+  }
+  return pages_[page].Write() == 0 ? 0 : kIndexPageWrite;
+}
+
+int Track::IndexOrphans(std::vector<DataChunk>& chunks, const std::vector<bool>& named, std::vector<bool>& leave) {
+  struct Orphan {
+    size_t k;
+    uint64_t first;
+    uint64_t last;
+  };
+  std::vector<Orphan> orphans;
+  for (size_t k = 0; k < chunks.size(); ++k) {
+    if (named[k]) continue;
+    const PositionResult first = chunks[k].FirstFrameFrom(0);
+    const PositionResult last = chunks[k].LastFrameUpTo(kUndetermined);
+    if (first.code != 0 || last.code != 0) {
+      // Records that do not load prove nothing either way: the chunk stays as it is.
+      leave[k] = true;
+      continue;
+    }
+    if (!first.position.IsSet()) continue;  // no frames: nothing to keep
+    orphans.push_back({k, first.position.time, last.position.time});
+  }
+  std::sort(orphans.begin(), orphans.end(), [](const Orphan& a, const Orphan& b) { return a.first < b.first; });
+  const auto chunk_of = [&](const ChunkRef& ref) -> DataChunk* {
+    const auto it = std::lower_bound(chunks.begin(), chunks.end(), ref,
+                                     [](const DataChunk& c, const ChunkRef& r) { return ChunkRefLess(c.GetWhere(), r); });
+    return it != chunks.end() && it->GetWhere() == ref ? &*it : nullptr;
+  };
+  // An edge entry of a page whose time runs past what its chunk's records hold is brought back
+  // to them (a damaged end or start must not shut out a chunk that comes after or before).
+  const auto trust_records = [&](IndexPageRef& page, bool back, uint64_t limit) -> int {
+    const uint32_t slot = back ? page.GetLastSlot() : page.GetFirstSlot();
+    IndexEntry e = page.GetEntry(slot);
+    DataChunk* chunk = chunk_of({page.GetFile(), e.chunk});
+    if (chunk == nullptr) return 0;
+    const PositionResult r = back ? chunk->LastFrameUpTo(kUndetermined) : chunk->FirstFrameFrom(0);
+    if (r.code != 0 || !r.position.IsSet()) return 0;
+    if (back ? r.position.time > limit || r.position.time < e.start : r.position.time < limit || r.position.time > e.end) {
+      return 0;
+    }
+    (back ? e.end : e.start) = r.position.time;
+    page.ReplaceEntry(slot, e);
+    return page.Write() == 0 ? 0 : kIndexPageWrite;
+  };
+  for (const Orphan& o : orphans) {
+    const ChunkRef ref = chunks[o.k].GetWhere();
+    // The place in time: after every page that ends by the chunk's first frame, before every
+    // page that starts at or after its last one. A chunk overlapping an indexed span has no
+    // place; it stays the track's in the map without being listed.
+    size_t at = 0;
+    while (at < pages_.size() && pages_[at].GetFirst().time <= o.first) ++at;
+    if (at > 0 && pages_[at - 1].GetLast().time > o.first) {
+      if (const int code = trust_records(pages_[at - 1], true, o.first); code != 0) return code;
+    }
+    if (at < pages_.size() && pages_[at].GetFirst().time < o.last) {
+      if (const int code = trust_records(pages_[at], false, o.last); code != 0) return code;
+    }
+    const bool after_ok = at == 0 || pages_[at - 1].GetLast().time <= o.first;
+    const bool before_ok = at == pages_.size() || pages_[at].GetFirst().time >= o.last;
+    if (!after_ok || !before_ok) {
+      leave[o.k] = true;
+      continue;
+    }
+    const TimesResult times = chunks[o.k].GetFrameTimes();
+    if (times.code != 0 || times.times.empty()) {
+      leave[o.k] = true;
+      continue;
+    }
+    size_t into = at;
+    if (at == 0 || pages_[at - 1].GetFile() != ref.file) {
+      const FreeIndexPage free = ref.file->PopFreeIndexPage();
+      if (!free.found) {
+        leave[o.k] = true;
+        continue;
+      }
+      IndexPageRef fresh = free.page;
+      fresh.Clear();
+      fresh.SetTrackId(id_);
+      pages_.insert(pages_.begin() + static_cast<int64_t>(at), fresh);
+    } else {
+      into = at - 1;
+    }
+    const int code = AppendTimes(into, ref, times.times);
+    if (code == kAppendNoPage) {
+      leave[o.k] = true;  // what was appended stays indexed; the rest is reached by reading on
+      continue;
+    }
+    if (code != 0) return code;
+  }
+  return 0;
+}
+
+int Track::DropFramelessEnd(bool front) {
+  // A chunk at either end that holds no frame: its entries go, and the chunk with them.
+  while (!chunks_.empty()) {
+    DataChunk& chunk = front ? chunks_.front() : chunks_.back();
+    const PositionResult r = chunk.FirstFrameFrom(0);
+    if (r.code != 0 || r.position.IsSet()) return 0;
+    const ChunkRef ref = chunk.GetWhere();
+    while (!pages_.empty()) {
+      IndexPageRef& page = front ? pages_.front() : pages_.back();
+      const ChunkPosition edge = front ? page.GetFirst() : page.GetLast();
+      if (!(edge.chunk == ref)) break;
+      if (front) page.RemoveFront(ref.chunk); else page.RemoveBack(ref.chunk);
+      if (page.IsEmpty()) {
+        if (const int code = DropPage(page, front ? kIndexPageWrite : kBuildTailPageWrite); code != 0) return code;
+        if (front) pages_.erase(pages_.begin()); else pages_.pop_back();
+      } else {
+        if (page.Write() != 0) return front ? kIndexPageWrite : kBuildTailPageWrite;
+        break;
+      }
+    }
+    if (front) chunks_.erase(chunks_.begin()); else chunks_.pop_back();
+  }
+  return 0;
+}
+
 int Track::TrimHead() {
+  if (const int code = DropFramelessEnd(true); code != 0) return code;
   ChunkPosition first_index;
   for (const IndexPageRef& page : pages_) {
     if ((first_index = page.GetFirst()).IsSet()) break;
@@ -135,6 +296,16 @@ int Track::TrimHead() {
     if ((first_frame = r.position).IsSet()) break;
   }
   if (first_index.IsSet() == first_frame.IsSet() && (!first_index.IsSet() || first_index == first_frame)) return 0;
+  if (first_index.IsSet() && first_frame.IsSet() && first_index.chunk == first_frame.chunk) {
+    // The first entry names the first chunk with a start its records do not have: the
+    // records say where the track starts.
+    IndexPageRef& page = pages_.front();
+    IndexEntry e = page.GetEntry(page.GetFirstSlot());
+    e.start = first_frame.time;
+    if (e.end < e.start) e.end = e.start;
+    page.ReplaceEntry(page.GetFirstSlot(), e);
+    return page.Write() == 0 ? 0 : kIndexPageWrite;
+  }
 
   std::map<ChunkRef, uint64_t, RefLess> starts;
   for (const IndexPageRef& page : pages_) {
@@ -165,6 +336,7 @@ int Track::TrimHead() {
 }
 
 int Track::TrimTail() {
+  if (const int code = DropFramelessEnd(false); code != 0) return code;
   ChunkPosition last_index;
   for (auto it = pages_.rbegin(); it != pages_.rend(); ++it) {
     if ((last_index = it->GetLast()).IsSet()) break;
@@ -176,6 +348,40 @@ int Track::TrimTail() {
     if ((last_frame = r.position).IsSet()) break;
   }
   if (last_index == last_frame) return 0;
+  if (last_index.IsSet() && last_frame.IsSet() && last_index.chunk == last_frame.chunk &&
+      pages_.back().GetLast().chunk == last_index.chunk) {
+    IndexPageRef& page = pages_.back();
+    if (last_frame.time > last_index.time) {
+      // The index ends inside the newest chunk: extended to its last frame from the records.
+      const TimesResult times = chunks_.back().GetFrameTimes();
+      if (times.code != 0) return times.code;
+      std::vector<uint64_t> later;
+      for (const uint64_t t : times.times) {
+        if (t > last_index.time) later.push_back(t);
+      }
+      const int code = AppendTimes(pages_.size() - 1, last_index.chunk, later);
+      return code == kAppendNoPage ? 0 : code;
+    }
+    // The index reaches past the last frame: cut back to what the records hold.
+    while (!page.IsEmpty()) {
+      IndexEntry e = page.GetEntry(page.GetLastSlot());
+      if (!(ChunkRef{page.GetFile(), e.chunk} == last_frame.chunk)) break;
+      if (e.start <= last_frame.time) {
+        e.end = last_frame.time;
+        page.ReplaceEntry(page.GetLastSlot(), e);
+        break;
+      }
+      if (page.GetLastSlot() == page.GetFirstSlot()) {
+        page.RemoveBack(e.chunk);
+        break;
+      }
+      page.EndRunBefore(page.GetLastSlot());
+    }
+    if (!page.IsEmpty()) return page.Write() == 0 ? 0 : kBuildTailPageWrite;
+    if (DropPage(page, kBuildTailPageWrite) != 0) return kBuildTailPageWrite;
+    pages_.pop_back();
+    return TrimTail();
+  }
 
   std::map<ChunkRef, uint64_t, RefLess> ends;
   for (const IndexPageRef& page : pages_) {

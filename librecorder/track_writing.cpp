@@ -32,18 +32,36 @@ int Track::StartChunk(File* store, uint64_t chunk) {
   return chunks_.back().OpenWriter() == 0 ? 0 : kStartChunkWriter;
 }
 
+int Track::MapNewestChunk() {
+  // Data, map, index: a page may name the chunk being written only once the chunk's frames
+  // and then its map entry are on disk. A chunk without frames is not mapped: its bytes on
+  // disk are still those of whoever had it before.
+  if (not_writable_ != 0 || chunks_.empty()) return 0;
+  DataChunk& newest = chunks_.back();
+  if (newest.GetWriterCount() == 0) return 0;
+  if (const int code = newest.Flush(); code != 0) return code;
+  const uint64_t count = newest.GetKnownCount();
+  if (count == 0 || count == kUndetermined) return 0;
+  return newest.GetWhere().file->SetChunkEntry(newest.GetWhere().chunk, MapEntry::Make(id_, kKindData));
+}
+
+bool Track::IsNewestUnmapped() const {
+  if (not_writable_ != 0 || chunks_.empty()) return false;
+  const DataChunk& newest = chunks_.back();
+  return newest.GetWriterCount() > 0 && newest.GetKnownCount() == 0;
+}
+
 int Track::FinishChunk(bool release_writer) {
   if (chunks_.empty() || not_writable_ != 0) return 0;
   DataChunk& newest = chunks_.back();
   if (const int code = newest.Flush(); code != 0) return code;
-  if (const int code = newest.GetWhere().file->SetChunkEntry(newest.GetWhere().chunk, MapEntry::Make(id_, kKindData));
-      code != 0) {
-    return code;
+  const PositionResult first = newest.FirstFrameFrom(0);
+  if (first.code == 0 && first.position.IsSet()) {
+    if (const int code = MapNewestChunk(); code != 0) return code;
   }
   if (release_writer) newest.ReleaseWriter();
   not_writable_ = 1;
   write_position_ = kNotWriting;
-  const PositionResult first = newest.FirstFrameFrom(0);
   if (first.code != 0) return first.code;
   if (!first.position.IsSet()) return kTrackNoFrameInChunk;
   return FlushIndexPages(first.position.time);
@@ -92,6 +110,9 @@ int Track::WriteFrame(bool marker, const FrameParts& parts, uint64_t time) {
 
 int Track::AppendIndex(uint64_t t) {
   if (pages_.empty()) return kAppendNoPage;
+  // An entry starting before the previous end would make the page invalid at the next
+  // opening.
+  if (const ChunkPosition last = pages_.back().GetLast(); last.IsSet() && t < last.time) return kFrameTimeBefore;
   const uint64_t chunk = chunks_.empty() ? 0 : chunks_.back().GetWhere().chunk;
   return pages_.back().Append(chunk, t);
 }
@@ -144,6 +165,8 @@ ChunkRemoval Track::RemoveOldestChunk() {
       cursor->chunk_ordinal = FrameCursor::kInvalid;
     }
   }
+  // The pages written below may name the chunk being written.
+  if (const int code = MapNewestChunk(); code != 0) return {code, std::nullopt};
   const std::optional<NeighbourTimes> neighbours = GetNeighbourTimes(oldest.file, oldest.chunk);
   bool removed_any = false;
   while (!pages_.empty() && pages_.front().GetFile() == oldest.file) {

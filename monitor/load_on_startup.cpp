@@ -1,6 +1,9 @@
 #include "monitor/load_on_startup.h"
 
 #include <string>
+#include <vector>
+
+#include "platform/desktop_entry.h"
 
 #include "platform/module_file_name.h"
 #include "platform/registry.h"
@@ -25,6 +28,17 @@ class ScopedKey {
 };
 
 }  // namespace
+
+std::optional<std::string> RunValueFor(std::string_view path) {
+  std::string value;
+  value.reserve(path.size() + 2);
+  value += '"';
+  value.append(path);
+  value += '"';
+  const auto split = platform::SplitCommandLine(value);
+  if (!split || split->size() != 1 || split->front() != path) return std::nullopt;
+  return value;
+}
 
 bool IsLoadOnStartup(const char* valuename) {
   char buffer[512];
@@ -53,10 +67,11 @@ LoadOnStartupResult SetLoadOnStartup(bool enable, const char* valuename) {
   const platform::DWORD length = platform::GetModuleFileNameA(nullptr, path, sizeof path);
   // A cut path would start something else at log-on; it is not written.
   if (length == 0 || length >= sizeof path) return LoadOnStartupResult::SetValueFailed;
-  const std::string value = "\"" + std::string(path, length) + "\"";
+  const std::optional<std::string> value = RunValueFor(std::string_view(path, length));
+  if (!value) return LoadOnStartupResult::SetValueFailed;
   const auto result = platform::RegSetValueExA(key.Get(), valuename, 0, platform::REG_SZ,
-                                               reinterpret_cast<const platform::BYTE*>(value.c_str()),
-                                               static_cast<platform::DWORD>(value.size() + 1));
+                                               reinterpret_cast<const platform::BYTE*>(value->c_str()),
+                                               static_cast<platform::DWORD>(value->size() + 1));
   return result == platform::ERROR_SUCCESS ? LoadOnStartupResult::Changed : LoadOnStartupResult::SetValueFailed;
 }
 

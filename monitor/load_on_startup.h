@@ -1,7 +1,16 @@
 #pragma once
 // The log-on start value: the program's quoted path under the Run key of HKEY_LOCAL_MACHINE.
 
+#include <optional>
+#include <string>
+#include <string_view>
+
 namespace monitor {
+
+// The value that starts the program at `path` at log-on: the path in double quotes. Empty
+// when that command line would not split back into exactly the one path (a path holding a
+// '"' would start another program, or the same one with other arguments).
+std::optional<std::string> RunValueFor(std::string_view path);
 
 // Whether the value can be read as a string into a 512-byte buffer.
 bool IsLoadOnStartup(const char* valuename);

@@ -62,6 +62,7 @@ void MainWindow::ServiceStateChanged(void* context, utility::ServiceState state)
   auto* window = static_cast<MainWindow*>(context);
   {
     std::lock_guard<std::recursive_mutex> lock(window->mutex_);
+    window->servicenotified_ = true;
     if (state == window->servicestate_) return;
     window->servicestate_ = state;
   }

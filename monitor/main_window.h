@@ -112,6 +112,7 @@ class MainWindow : public QMainWindow {
   std::shared_ptr<utility::Service> service_;  // empty when opening it failed
   std::recursive_mutex mutex_;
   utility::ServiceState servicestate_ = utility::ServiceState::Other;  // guarded by mutex_
+  bool servicenotified_ = false;  // a notification came since subscribing; guarded by mutex_
   int32_t connected_ = 0;
   LogRing log_;
   boost::shared_ptr<client::Connection> connection_;

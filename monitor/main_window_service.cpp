@@ -14,10 +14,16 @@ void MainWindow::OpenService() {
                                  platform::SERVICE_QUERY_STATUS | platform::SERVICE_START | platform::SERVICE_STOP);
   if (!service_) return;
   // Without notifications the menu could never follow the state, so it is not read either.
+  {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    servicenotified_ = false;
+  }
   if (service_->Subscribe(&MainWindow::ServiceStateChanged, this) != 0) return;
   utility::ServiceState state = utility::ServiceState::Other;
   const int result = service_->GetState(state);
   std::lock_guard<std::recursive_mutex> lock(mutex_);
+  // A notification that came after subscribing is newer than this read, or as new.
+  if (servicenotified_) return;
   servicestate_ = static_cast<utility::ServiceState>(StartupServiceState(true, result, static_cast<int32_t>(state)));
 }
 

@@ -75,4 +75,17 @@ int DirectFile::SetSize(uint64_t size) {
   return ::ftruncate(fd_, static_cast<off_t>(size)) == 0 ? kIoOk : kIoTransfer;
 }
 
+int DirectFile::Allocate(uint64_t size) {
+  if (size > static_cast<uint64_t>(INT64_MAX)) return kIoPosition;
+  // glibc falls back to writing single bytes where the file system cannot reserve blocks,
+  // which O_DIRECT refuses: the flag is off for the call.
+  const int status = ::fcntl(fd_, F_GETFL);
+  if (direct_ && status >= 0) (void)::fcntl(fd_, F_SETFL, status & ~O_DIRECT);
+  const int code = ::posix_fallocate(fd_, 0, static_cast<off_t>(size));
+  if (direct_ && status >= 0) (void)::fcntl(fd_, F_SETFL, status);
+  return code == 0 ? kIoOk : kIoTransfer;
+}
+
+int DirectFile::Sync() { return ::fsync(fd_) == 0 ? kIoOk : kIoTransfer; }
+
 }  // namespace platform

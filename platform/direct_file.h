@@ -23,6 +23,8 @@ class DirectFile final : public PageFile {
   int Write(uint64_t offset, const void* buffer, uint64_t size) override;
   int GetSize(uint64_t& size) override;
   int SetSize(uint64_t size) override;
+  int Allocate(uint64_t size) override;
+  int Sync() override;
 
   // True when the file system accepted O_DIRECT.
   bool IsDirect() const { return direct_; }

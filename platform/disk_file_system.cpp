@@ -1,4 +1,9 @@
+#include <fcntl.h>
 #include <sys/statvfs.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
 
 #include "platform/direct_file.h"
 #include "platform/file_system.h"
@@ -24,6 +29,22 @@ std::unique_ptr<PageFile> DiskFileSystem::CreateNew(const std::filesystem::path&
 void DiskFileSystem::Remove(const std::filesystem::path& path) {
   std::error_code ec;
   std::filesystem::remove(path, ec);
+}
+
+int DiskFileSystem::Rename(const std::filesystem::path& from, const std::filesystem::path& to) {
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) != 0) {
+    if (errno != EINVAL && errno != ENOSYS) return errno;
+    // A file system without the flag: a hard link refuses an existing name just the same.
+    if (::link(from.c_str(), to.c_str()) != 0) return errno;
+    ::unlink(from.c_str());
+  }
+  // The new name lasts once the folder that holds it is on disk.
+  const std::filesystem::path folder = to.has_parent_path() ? to.parent_path() : std::filesystem::path(".");
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return errno;
+  const int code = ::fsync(fd) == 0 ? 0 : errno;
+  ::close(fd);
+  return code;
 }
 
 FreeSpace DiskFileSystem::GetFreeSpace(const std::filesystem::path& directory) {

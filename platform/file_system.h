@@ -35,6 +35,9 @@ class FileSystem {
   virtual std::unique_ptr<PageFile> OpenExisting(const std::filesystem::path& path, int& error) = 0;
   virtual std::unique_ptr<PageFile> CreateNew(const std::filesystem::path& path, int& error) = 0;
   virtual void Remove(const std::filesystem::path& path) = 0;
+  // Gives `from` the name `to` in one step and makes the change durable; never replaces
+  // anything at `to` (not even a dangling link): 0 or an errno value.
+  virtual int Rename(const std::filesystem::path& from, const std::filesystem::path& to) = 0;
   virtual FreeSpace GetFreeSpace(const std::filesystem::path& directory) = 0;
   virtual std::unique_ptr<LockHandle> OpenLock(const std::filesystem::path& path, int& error) = 0;
 };
@@ -46,6 +49,7 @@ class DiskFileSystem final : public FileSystem {
   std::unique_ptr<PageFile> OpenExisting(const std::filesystem::path& path, int& error) override;
   std::unique_ptr<PageFile> CreateNew(const std::filesystem::path& path, int& error) override;
   void Remove(const std::filesystem::path& path) override;
+  int Rename(const std::filesystem::path& from, const std::filesystem::path& to) override;
   FreeSpace GetFreeSpace(const std::filesystem::path& directory) override;
   std::unique_ptr<LockHandle> OpenLock(const std::filesystem::path& path, int& error) override;
 };

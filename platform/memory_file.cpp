@@ -90,4 +90,16 @@ int MemoryFile::SetSize(uint64_t size) {
   return kIoOk;
 }
 
+int MemoryFile::Allocate(uint64_t size) {
+  if (size > static_cast<uint64_t>(std::numeric_limits<int64_t>::max())) return kIoPosition;
+  if (data_->fault && data_->fault(MemoryFileData::Op::kAllocate, 0, size)) return kIoTransfer;
+  // Reserved blocks read as zeros, like the pages never written.
+  data_->size = std::max(data_->size, size);
+  return kIoOk;
+}
+
+int MemoryFile::Sync() {
+  return data_->fault && data_->fault(MemoryFileData::Op::kSync, 0, 0) ? kIoTransfer : kIoOk;
+}
+
 }  // namespace platform

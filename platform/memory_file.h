@@ -17,7 +17,7 @@ namespace platform {
 
 class MemoryFileData {
  public:
-  enum class Op { kRead, kWrite, kSetSize };
+  enum class Op { kRead, kWrite, kSetSize, kAllocate, kSync };
   struct Transfer {
     uint64_t offset;
     uint64_t size;
@@ -45,6 +45,8 @@ class MemoryFile final : public PageFile {
   int Write(uint64_t offset, const void* buffer, uint64_t size) override;
   int GetSize(uint64_t& size) override;
   int SetSize(uint64_t size) override;
+  int Allocate(uint64_t size) override;
+  int Sync() override;
 
  private:
   std::shared_ptr<MemoryFileData> data_;

@@ -74,6 +74,16 @@ std::unique_ptr<PageFile> MemoryFileSystem::CreateNew(const std::filesystem::pat
   return std::make_unique<MemoryFile>(data);
 }
 
+int MemoryFileSystem::Rename(const std::filesystem::path& from, const std::filesystem::path& to) {
+  const auto it = files_.find(from.string());
+  if (it == files_.end()) return ENOENT;
+  if (GetPathKind(to) != PathKind::kMissing) return EEXIST;
+  auto data = it->second;
+  files_.erase(it);
+  files_[to.string()] = std::move(data);
+  return 0;
+}
+
 void MemoryFileSystem::Remove(const std::filesystem::path& path) { files_.erase(path.string()); }
 
 FreeSpace MemoryFileSystem::GetFreeSpace(const std::filesystem::path& /*directory*/) {

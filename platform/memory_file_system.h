@@ -28,6 +28,7 @@ class MemoryFileSystem final : public FileSystem {
   std::unique_ptr<PageFile> OpenExisting(const std::filesystem::path& path, int& error) override;
   std::unique_ptr<PageFile> CreateNew(const std::filesystem::path& path, int& error) override;
   void Remove(const std::filesystem::path& path) override;
+  int Rename(const std::filesystem::path& from, const std::filesystem::path& to) override;
   FreeSpace GetFreeSpace(const std::filesystem::path& directory) override;
   std::unique_ptr<LockHandle> OpenLock(const std::filesystem::path& path, int& error) override;
 

@@ -38,6 +38,11 @@ class PageFile {
   // kIoOk, kIoPosition when the size is beyond the signed 64-bit range, kIoTransfer when
   // the end cannot be set.
   virtual int SetSize(uint64_t size) = 0;
+  // Extends the file to `size` with its blocks reserved, so that later writes inside it
+  // cannot run out of space: kIoOk, kIoPosition, or kIoTransfer when the space is not there.
+  virtual int Allocate(uint64_t size) = 0;
+  // Makes the file's data and size durable: kIoOk or kIoTransfer.
+  virtual int Sync() = 0;
 };
 
 }  // namespace platform

@@ -17,8 +17,8 @@
 
 namespace {
 
-constexpr uint64_t C = 4 << 20;
-constexpr uint64_t kChunks = 16;
+constexpr uint64_t C = uint64_t{64} << 20;
+constexpr uint64_t kChunks = 8;
 constexpr uint64_t kFrameSize = 16384;
 constexpr uint64_t kFramesPerChunk = C / (kFrameSize + 64) - 2;
 constexpr uint32_t kTrack = 1;

@@ -94,6 +94,9 @@ TEST(InspectorProgramTest, GoldenReports) {
   duplicate.SetDataChunk(3, 5, Frames({1000}));
   duplicate.SetDataChunk(4, 5, Frames({3000}));
   duplicate.SetIndexPage(2, 0, 5, {{0, 3, 1000, 1000}, {1, 4, 3000, 3000}, {2, 3, 5000, 5000}});
+  // The newest chunk's second record claims bytes above the first one's block.
+  StoreBuilder unreadable = TwoTracks(42);
+  unreadable.PutU32(unreadable.ChunkOffset(4) + store_builder::kRecordSize, C - 8);
 
   const GoldenCase cases[] = {
       {"empty store", write(StoreBuilder(C, 12, 42)), "--path store",
@@ -102,9 +105,13 @@ TEST(InspectorProgramTest, GoldenReports) {
       {"the equals form", write(TwoTracks(42)), "--path=store", std::string("Identifier: 42\n") + kTwoTracksReport, 0},
       {"identifier 0 is a store like any other", write(TwoTracks(0)), "--path store",
        std::string("Identifier: 0\n") + kTwoTracksReport, 0},
-      {"Track::Init failure keeps the lines before it", write(duplicate), "--path store",
+      {"a chunk named again ends the run there", write(duplicate), "--path store",
        "Identifier: 42\nChunkSize: 262144\nNumHeaderChunks: 1\nNumFreeChunks: 8\nNumIndexChunks: 1\nNumDataChunks: 2\n"
-       "Track::Init failed: 2001602\n",
+       "Track: 5\n  Start: 1000 End: 3000\n  Total Chunks: 2\n  Chunks: \n",
+       0},
+      {"Track::Init failure keeps the lines before it", write(unreadable), "--path store",
+       "Identifier: 42\n" + std::string(kTwoTracksReport).substr(0, std::string(kTwoTracksReport).find("Track:")) +
+           "Track::Init failed: 2000406\n",
        4},
       {"missing file", [](const test_support::TempDir&) {}, "--path store", "File::Init failed: 13\n", 2},
       {"directory", [](const test_support::TempDir& dir) { std::filesystem::create_directory(dir / "store"); },
@@ -154,14 +161,19 @@ TEST(InspectorProgramTest, StoreLockedByAnotherProcess) {
 TEST(InspectorProgramTest, RepairsWhatOpeningRepairs) {
   test_support::TempDir dir;
   StoreBuilder b = TwoTracks(42);
-  b.SetDataChunk(9, 5, Frames({50000}));  // indexed nowhere: given back
+  b.SetDataChunk(9, 5, Frames({50000}));  // indexed nowhere: indexed again from its records
+  b.PutU64(b.SlotOffset(2, 1, 0) + 16, 1);  // track 8's only entry ends before it starts: kept, as the first
+  b.SetIndexPage(2, 5, 5, {});              // stale: a track id without entries
   b.WriteTo(dir / "store");
   const std::string arguments = "--path '" + (dir / "store").string() + "'";
   const Outcome outcome = RunProgram(dir.path(), arguments);
   EXPECT_EQ(outcome.exit_code, 0);
-  EXPECT_NE(outcome.out.find("NumDataChunks: 4\n"), std::string::npos) << "counted before the track repairs";
-  EXPECT_EQ(store_builder::StoreReader(dir / "store").MapEntry(9), store_builder::MapValue{});
-  EXPECT_NE(RunProgram(dir.path(), arguments).out.find("NumDataChunks: 3\n"), std::string::npos);
+  EXPECT_NE(outcome.out.find("NumDataChunks: 4\n"), std::string::npos);
+  EXPECT_NE(outcome.out.find("Track: 5\n  Start: 1000 End: 50000\n  Total Chunks: 3\n"), std::string::npos) << outcome.out;
+  const store_builder::StoreReader disk(dir / "store");
+  EXPECT_EQ(disk.MapEntry(9), (store_builder::MapValue{5, 2})) << "never given back";
+  EXPECT_EQ(disk.PageTrack(2, 5), 0u);
+  EXPECT_EQ(RunProgram(dir.path(), arguments).out, outcome.out) << "a second run finds nothing more to repair";
 }
 
 TEST(InspectorProgramTest, ReportsOnTheSampleStore) {

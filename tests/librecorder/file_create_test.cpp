@@ -1,5 +1,6 @@
 // Creating a store, with the free-space figure injected so that no real disk is filled.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "librecorder/file.h"
 #include "librecorder/result_codes.h"
@@ -83,7 +84,8 @@ TEST(FileCreate, AFailedCreationLeavesNoFileBehind) {
     int code;
   } cases[] = {
       {"header write", Op::kWrite, librecorder::kInitHeaderWrite},
-      {"file end", Op::kSetSize, librecorder::kInitEndSet},
+      {"no space to reserve (ENOSPC)", Op::kAllocate, librecorder::kInitNoSpace},
+      {"sync", Op::kSync, librecorder::kInitEndSet},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -94,7 +96,35 @@ TEST(FileCreate, AFailedCreationLeavesNoFileBehind) {
     EXPECT_EQ(file.Init("/v/store", 11, C, kId).code, c.code);
     // A half-made store would block every later creation at this path.
     EXPECT_FALSE(fs.Exists("/v/store"));
+    EXPECT_FALSE(fs.Exists("/v/store.creating"));
+    fs.SetNewFileFault(nullptr);
+    EXPECT_EQ(file.Init("/v/store", 11, C, kId).code, 0) << "a later creation succeeds";
   }
+}
+
+TEST(FileCreate, ALeftoverOfACrashedCreationDoesNotBlockTheNextOne) {
+  platform::MemoryFileSystem fs;
+  fs.SetFreeSpace({0, 20 * C});
+  // A crash after the header: the store's own path was never taken.
+  fs.File("/v/store.creating")->Assign(std::vector<uint8_t>(4096, 0x5A));
+  librecorder::File file(0, fs);
+  ASSERT_EQ(file.Init("/v/store", 11, C, kId).code, 0);
+  EXPECT_FALSE(fs.Exists("/v/store.creating"));
+  EXPECT_EQ(fs.File("/v/store")->size, 4096 + 11 * C);
+  EXPECT_TRUE(librecorder_test::ReadStore(*fs.File("/v/store")).IsZero(4096, 11 * C));
+}
+
+TEST(FileCreate, OnDiskTheStoreIsReservedNotSparse) {
+  test_support::TempDir dir;
+  {
+    librecorder::File file(0);
+    ASSERT_EQ(file.Init(dir / "store", 11, C, kId).code, 0);
+  }
+  struct stat st {};
+  ASSERT_EQ(::stat((dir / "store").c_str(), &st), 0);
+  EXPECT_EQ(static_cast<uint64_t>(st.st_size), 4096 + 11 * C);
+  EXPECT_GE(static_cast<uint64_t>(st.st_blocks) * 512, 4096 + 11 * C);
+  EXPECT_FALSE(std::filesystem::exists(dir / "store.creating"));
 }
 
 TEST(FileCreate, OnDiskWithAnExplicitChunkCount) {

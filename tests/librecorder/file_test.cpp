@@ -69,15 +69,18 @@ TEST(FileRepair, UnknownMapKindIsFreeButStaysOnDisk) {
   EXPECT_EQ(disk.MapEntry(2), (store_builder::MapValue{0x00ABCD, 7}));
 }
 
-TEST(FileRepair, InvalidPagesAreFreeAndNotGivenToTheirTrack) {
+TEST(FileRepair, ABadEntryEndsItsPagesRun) {
+  // The entries before a bad one still index their chunks: the page stays its track's,
+  // trimmed in memory and on disk. Only a page no track can own is free.
   const struct {
     const char* name;
     uint32_t track;
     std::vector<store_builder::SlotValue> slots;
+    int kept;  // entries left, -1 for a free page
   } cases[] = {
-      {"second entry ends before it starts", 8, {{0, 2, 10, 20}, {1, 2, 30, 25}}},
-      {"third entry starts before the second ends", 8, {{0, 2, 10, 20}, {1, 2, 30, 40}, {2, 2, 35, 50}}},
-      {"track id beyond 24 bits", 0x01000008, {{0, 2, 10, 20}}},
+      {"second entry ends before it starts", 8, {{0, 2, 10, 20}, {1, 2, 30, 25}, {2, 2, 40, 50}}, 1},
+      {"third entry starts before the second ends", 8, {{0, 2, 10, 20}, {1, 2, 30, 40}, {2, 2, 35, 50}}, 2},
+      {"track id beyond 24 bits", 0x01000008, {{0, 2, 10, 20}}, -1},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -89,12 +92,27 @@ TEST(FileRepair, InvalidPagesAreFreeAndNotGivenToTheirTrack) {
     librecorder::File file(0);
     const auto result = file.Init(dir / "store", 0, C, kId);
     ASSERT_EQ(result.code, 0);
-    EXPECT_TRUE(result.track_ids.empty());
-    EXPECT_EQ(file.GetStats().free_index_pages, C / 4096);
-    EXPECT_TRUE(file.GetIndexPages(8).pages.empty());
-    EXPECT_EQ(file.GetStats().free_index_pages, C / 4096);
-    // Nothing is written for an invalid page.
-    EXPECT_EQ(StoreReader(dir / "store").bytes(), before);
+    if (c.kept < 0) {
+      EXPECT_TRUE(result.track_ids.empty());
+      EXPECT_EQ(file.GetStats().free_index_pages, C / 4096);
+      EXPECT_EQ(StoreReader(dir / "store").bytes(), before) << "nothing is written for a free page";
+      continue;
+    }
+    EXPECT_EQ(result.track_ids, std::vector<uint32_t>{8});
+    EXPECT_EQ(file.GetStats().free_index_pages, C / 4096 - 1);
+    const auto pages = file.GetIndexPages(8);
+    ASSERT_EQ(pages.pages.size(), 1u);
+    EXPECT_EQ(pages.pages[0].GetLastSlot(), static_cast<uint32_t>(c.kept - 1));
+    const StoreReader disk(dir / "store");
+    for (unsigned s = 0; s < c.slots.size(); ++s) {
+      const auto slot = disk.Slot(1, 3, s);
+      if (s < static_cast<unsigned>(c.kept)) {
+        EXPECT_EQ(slot.chunk, c.slots[s].chunk) << s;
+        EXPECT_EQ(slot.end, c.slots[s].end) << s;
+      } else {
+        EXPECT_EQ(slot.chunk, 0u) << "trimmed on disk: " << s;
+      }
+    }
   }
 }
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <mutex>
 
 #include "librecorder/file.h"
 #include "librecorder/memory_store.h"
@@ -70,6 +71,7 @@ struct InitCase {
   uint64_t start, end;
   std::vector<uint64_t> freed;      // data chunks whose map entry is zero afterwards
   std::vector<uint64_t> pages_zeroed;  // index pages (of chunk 2) with track id 0 afterwards
+  std::vector<uint64_t> left = {};     // still the track's in the map, though not listed
 };
 
 TEST(TrackInitTest, BuildsAndRepairsTheIndex) {
@@ -83,26 +85,57 @@ TEST(TrackInitTest, BuildsAndRepairsTheIndex) {
          b.SetIndexPage(kIndexChunk, 1, kTrack, {{0, 6, 500, 500}});
        },
        0, {3, 4}, 100, 400, {}, {1}},
-      {"orphan data chunk is freed",
+      {"chunk no entry names is indexed from its records",
        [&](StoreBuilder& b) {
-         b.SetDataChunk(7, kTrack, Frames({700}));
+         b.SetDataChunk(7, kTrack, Frames({700, 800}));
+         b.SetIndexPage(kIndexChunk, 0, kTrack, both);
+       },
+       0, {3, 4, 7}, 100, 800, {}, {}},
+      {"chunk no entry names goes between the pages it falls between",
+       [&](StoreBuilder& b) {
+         b.SetDataChunk(5, kTrack, Frames({20000}));
+         b.SetDataChunk(7, kTrack, Frames({700, 800}));
+         b.SetIndexPage(kIndexChunk, 0, kTrack, both);
+         b.SetIndexPage(kIndexChunk, 1, kTrack, {{0, 5, 20000, 20000}});
+       },
+       0, {3, 4, 7, 5}, 100, 20000, {}, {}},
+      {"chunk without frames that no entry names is freed",
+       [&](StoreBuilder& b) {
+         b.SetDataChunk(7, kTrack, {});
          b.SetIndexPage(kIndexChunk, 0, kTrack, both);
        },
        0, {3, 4}, 100, 400, {7}, {}},
-      {"page overlapping an earlier one is dropped and its chunk freed",
+      {"page overlapping an earlier one is dropped; its chunk stays mapped, unlisted",
        [&](StoreBuilder& b) {
          b.SetDataChunk(5, kTrack, Frames({250}));
          b.SetIndexPage(kIndexChunk, 0, kTrack, both);
          b.SetIndexPage(kIndexChunk, 1, kTrack, {{0, 5, 250, 250}});
        },
-       0, {3, 4}, 100, 400, {5}, {1}},
-      {"entry ending before it starts drops its page",
+       0, {3, 4}, 100, 400, {}, {1}, {5}},
+      {"entry ending before it starts drops its page; the chunk is indexed from its records",
        [&](StoreBuilder& b) {
          b.SetDataChunk(5, kTrack, Frames({900}));
          b.SetIndexPage(kIndexChunk, 0, kTrack, both);
          b.SetIndexPage(kIndexChunk, 1, kTrack, {{0, 5, 900, 800}});
        },
-       0, {3, 4}, 100, 400, {5}, {1}},
+       0, {3, 4, 5}, 100, 900, {}, {1}},
+      {"a bad entry ends its run and the entries before it stay",
+       [&](StoreBuilder& b) {
+         b.SetDataChunk(5, kTrack, Frames({500, 600}));
+         b.SetIndexPage(kIndexChunk, 0, kTrack, {{0, 3, 100, 200}, {1, 9, 300, 400}, {2, 4, 300, 400}, {3, 5, 500, 600}});
+       },
+       0, {3, 4, 5}, 100, 600, {}, {}},
+      {"index ending inside the newest chunk is extended to its last frame",
+       [&](StoreBuilder& b) { b.SetIndexPage(kIndexChunk, 0, kTrack, {{0, 3, 100, 200}, {1, 4, 300, 300}}); },
+       0, {3, 4}, 100, 400, {}, {}},
+      {"index ending inside the newest chunk's first frame",
+       [&](StoreBuilder& b) { b.SetIndexPage(kIndexChunk, 0, kTrack, {{0, 3, 100, 200}}); },
+       0, {3, 4}, 100, 400, {}, {}},
+      {"index reaching past the newest frame is cut back to it",
+       [&](StoreBuilder& b) {
+         b.SetIndexPage(kIndexChunk, 0, kTrack, {{0, 3, 100, 200}, {1, 4, 300, 450}, {2, 4, 9000, 9100}});
+       },
+       0, {3, 4}, 100, 400, {}, {}},
       {"head without frames is trimmed",
        [&](StoreBuilder& b) {
          b.SetDataChunk(3, kTrack, {});
@@ -122,18 +155,20 @@ TEST(TrackInitTest, BuildsAndRepairsTheIndex) {
          b.SetIndexPage(kIndexChunk, 1, kTrack, {{0, 5, 500, 600}});
        },
        0, {3, 4}, 100, 400, {5}, {1}},
-      {"chunk named again after another", [&](StoreBuilder& b) {
+      {"chunk named again after another ends the run there", [&](StoreBuilder& b) {
          b.SetIndexPage(kIndexChunk, 0, kTrack, {{0, 3, 100, 150}, {1, 4, 300, 400}, {2, 3, 500, 600}});
        },
-       kBuildDuplicateChunk, {}, 0, 0, {}, {}},
-      {"indexed chunks without any frame", [&](StoreBuilder& b) {
+       0, {3, 4}, 100, 400, {}, {}},
+      {"indexed chunks without any frame are dropped with their entries", [&](StoreBuilder& b) {
          b.SetDataChunk(3, kTrack, {});
          b.SetDataChunk(4, kTrack, {});
          b.SetIndexPage(kIndexChunk, 0, kTrack, both);
        },
-       kBuildNoHeadFrame, {}, 0, 0, {}, {}},
-      {"no index at all frees every chunk", [&](StoreBuilder& b) { b.SetMapEntry(kIndexChunk, 0, 1); },
-       0, {}, 0, 0, {3, 4}, {}},
+       0, {}, 0, 0, {3, 4}, {0}},
+      {"no index entry at all: the chunks are indexed from their records",
+       [&](StoreBuilder& b) { b.SetMapEntry(kIndexChunk, 0, 1); }, 0, {3, 4}, 100, 400, {}, {}},
+      {"no free index page to index them in: the chunks stay the track's", [&](StoreBuilder&) {}, 0, {}, 0, 0, {}, {},
+       {3, 4}},
   };
   for (const InitCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -158,7 +193,64 @@ TEST(TrackInitTest, BuildsAndRepairsTheIndex) {
       EXPECT_EQ(disk.PageTrack(kIndexChunk, p), 0u) << p;
       EXPECT_TRUE(disk.IsZero(disk.PageOffset(kIndexChunk, p), 4096)) << p;
     }
-    EXPECT_EQ(o.file->GetDataChunks(kTrack), c.chunks);
+    std::vector<uint64_t> mapped = c.chunks;
+    mapped.insert(mapped.end(), c.left.begin(), c.left.end());
+    std::sort(mapped.begin(), mapped.end());
+    EXPECT_EQ(o.file->GetDataChunks(kTrack), mapped);
+    {
+      // What was repaired reached the disk: the next opening keeps the same without repairs.
+      o.file.reset();
+      auto again = std::make_unique<File>(1, o.fs);
+      ASSERT_EQ(again->Init("/s/store", 0, C, kId).code, 0);
+      const auto before = o.data->writes.size();
+      Track track;
+      ASSERT_EQ(InitTrack(track, kTrack, {again.get()}), 0);
+      EXPECT_EQ(ChunkIndices(track), c.chunks);
+      EXPECT_EQ(track.GetEnd().time, c.end);
+      EXPECT_EQ(o.data->writes.size(), before) << "nothing left to repair";
+    }
+  }
+}
+
+// One flipped byte anywhere in the index entries of a page: every frame stays reachable.
+TEST(TrackInitTest, OneFlippedByteInAnIndexSlotLosesNoFrame) {
+  std::vector<uint64_t> times;
+  for (uint64_t i = 1; i <= 120; ++i) times.push_back(i * 100);
+  for (unsigned slot = 0; slot < 3; ++slot) {
+    for (unsigned byte = 0; byte < 24; ++byte) {
+      SCOPED_TRACE(testing::Message() << "slot " << slot << ", byte " << byte);
+      StoreBuilder b(C, 12, kId);
+      for (uint64_t k = 0; k < 3; ++k) {
+        b.SetDataChunk(3 + k, kTrack, Frames(std::vector<uint64_t>(times.begin() + 40 * k, times.begin() + 40 * (k + 1))));
+      }
+      b.SetIndexPage(kIndexChunk, 0, kTrack, {{0, 3, 100, 4000}, {1, 4, 4100, 8000}, {2, 5, 8100, 12000}});
+      const uint64_t at = b.SlotOffset(kIndexChunk, 0, slot) + byte;
+      b.PutU8(at, static_cast<uint8_t>(b.ToBytes()[at] ^ 0xFF));
+      Opened o;
+      OpenStore(o, b);
+      Track track;
+      ASSERT_EQ(InitTrack(track, kTrack, {o.file.get()}), 0);
+      EXPECT_EQ(ChunkIndices(track), (std::vector<uint64_t>{3, 4, 5}));
+      EXPECT_EQ(track.GetEnd().time, 12000u);
+      const CursorResult opened = track.OpenCursor(track.GetStart().time);
+      ASSERT_EQ(opened.code, 0);
+      std::lock_guard<utility::RecursiveMutex> lock(track.GetMutex());
+      uint64_t read = 0;
+      for (uint64_t i = 0;; ++i) {
+        const FrameResult r = track.ReadFrame(opened.cursor, i);
+        ASSERT_EQ(r.code, 0);
+        if (r.view.size < 0) break;
+        EXPECT_EQ(r.view.time, times[i]);
+        ++read;
+      }
+      EXPECT_EQ(read, 120u);
+      // A middle entry's start moved later but still in order cannot be told without reading
+      // every chunk; its frames are read on from the chunk before.
+      for (const uint64_t t : {100u, 4000u, 8000u, 12000u}) {
+        EXPECT_EQ(track.FindChunk(t).chunk, 3 + (t - 100) / 4000) << t;
+      }
+      track.CloseCursor(opened.cursor);
+    }
   }
 }
 

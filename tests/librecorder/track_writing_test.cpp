@@ -2,6 +2,8 @@
 // retention rules; checked through the in-memory file and by reopening.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 
@@ -112,9 +114,16 @@ TEST_F(TrackWritingTest, PagesReachTheDiskOnlyWhenFinishedFlushedOrClosed) {
     ASSERT_EQ(track_->FlushIndexPages(400), 0);
     EXPECT_TRUE(IndexWritten());
   }
+  {
+    std::lock_guard<utility::RecursiveMutex> lock(track_->GetMutex());
+    const auto payload = Payload(500);
+    ASSERT_TRUE(track_->PrepareWrite(payload.size(), 0, 0, false));
+    ASSERT_EQ(track_->WriteFrame(false, {{{payload.data(), payload.size()}, {}, {}}}, 500), 0);
+    ASSERT_EQ(track_->AppendIndex(500), 0);
+  }
   data_->writes.clear();
   track_->Close();
-  EXPECT_TRUE(IndexWritten()) << "closing writes the newest pages";
+  EXPECT_TRUE(IndexWritten()) << "closing writes the newest pages that changed";
   EXPECT_EQ(librecorder_test::ReadStore(*data_).MapEntry(3), (store_builder::MapValue{kTrack, 2}));
 }
 
@@ -249,6 +258,129 @@ TEST_F(TrackWritingTest, RemoveChunksUpTo) {
   EXPECT_EQ(r.chunk, (ChunkRef{file_.get(), 3}));
   EXPECT_EQ(track_->GetChunkCount(), 2u);
   EXPECT_EQ(track_->RemoveChunksUpTo(file_.get(), 99).code, kUpToTooFew);
+}
+
+// Data, map, index: whenever an index page reaches the disk, the chunk being written is
+// already the track's in the map. Looked at from inside each write to the index chunk.
+TEST_F(TrackWritingTest, NoPageReachesTheDiskBeforeTheMapEntryOfTheChunkItNames) {
+  const struct {
+    const char* name;
+    std::function<int(Track&)> write_pages;
+  } cases[] = {
+      {"a flush in mid-chunk", [](Track& t) { return t.FlushIndexPages(0); }},
+      {"age retention in mid-chunk", [](Track& t) { return t.ApplyRetention(1000000); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetUp();
+    for (uint64_t k = 1; k <= 3; ++k) ASSERT_EQ(WriteChunk({k * 10000, k * 10000 + 100}), 0);
+    track_->SetAgeLimit(1000);
+    ASSERT_EQ(WriteChunk({50000, 50100}, false), 0);
+    const uint64_t newest = track_->GetCurrentChunk().chunk;
+    std::vector<store_builder::MapValue> seen;
+    const uint64_t index_begin = 4096 + kIndexChunk * C;
+    data_->fault = [&](platform::MemoryFileData::Op op, uint64_t offset, uint64_t) {
+      if (op == platform::MemoryFileData::Op::kWrite && offset >= index_begin && offset < index_begin + C) {
+        seen.push_back(librecorder_test::ReadStore(*data_).MapEntry(newest));
+      }
+      return false;
+    };
+    std::lock_guard<utility::RecursiveMutex> lock(track_->GetMutex());
+    ASSERT_EQ(c.write_pages(*track_), 0);
+    data_->fault = nullptr;
+    ASSERT_FALSE(seen.empty());
+    for (const auto& entry : seen) EXPECT_EQ(entry, (store_builder::MapValue{kTrack, 2}));
+    // What a crash now leaves opens with every frame written so far.
+    const auto disk = data_->ToBytes();
+    platform::MemoryFileSystem crashed;
+    crashed.File("/s/store")->Assign(disk);
+    File file(0, crashed);
+    ASSERT_EQ(file.Init("/s/store", 0, C, kId).code, 0);
+    Track track;
+    ASSERT_EQ(track.Init(kTrack, true, 0, 0, utility::PrivateKey(), true, AesKey{1, 2, 3}, {&file}, nullptr, nullptr, nullptr), 0);
+    EXPECT_EQ(track.GetEnd().time, 50100u);
+  }
+}
+
+TEST_F(TrackWritingTest, AddingAStoreKeepsTheNewestTime) {
+  ASSERT_EQ(WriteChunk({100, 200, 300}), 0);
+  store_builder::StoreBuilder other(C, 8, kId);
+  other.SetMapEntry(1, 0, store_builder::kIndex);
+  librecorder_test::PutStore(fs_, "/s/other", other);
+  File second(4, fs_);
+  ASSERT_EQ(second.Init("/s/other", 0, C, kId).code, 0);
+  ASSERT_EQ(track_->AddFile(&second), 0);
+  EXPECT_EQ(track_->GetLastFrameTime(), 300u);
+  std::lock_guard<utility::RecursiveMutex> lock(track_->GetMutex());
+  ASSERT_EQ(track_->StartChunk(&second, second.PopFreeChunk()), 0);
+  const uint8_t byte = 1;
+  EXPECT_EQ(track_->WriteFrame(false, {{{&byte, 1}, {}, {}}}, 250), kFrameTimeBefore);
+  EXPECT_EQ(track_->WriteFrame(false, {{{&byte, 1}, {}, {}}}, 300), 0);
+  track_->Close();
+}
+
+TEST_F(TrackWritingTest, AppendIndexRefusesATimeBeforeTheLastEnd) {
+  ASSERT_EQ(WriteChunk({100, 200, 300}, false), 0);
+  std::lock_guard<utility::RecursiveMutex> lock(track_->GetMutex());
+  EXPECT_EQ(track_->AppendIndex(299), kFrameTimeBefore);
+  EXPECT_EQ(track_->AppendIndex(300), 0);
+  ASSERT_EQ(track_->FinishChunk(true), 0);
+  track_->Close();
+  Reopen();
+  EXPECT_EQ(track_->GetEnd().time, 300u);
+}
+
+// A full disk under the chunk being written: closing maps nothing and writes no page for it,
+// and the track opens again with everything written before.
+TEST_F(TrackWritingTest, ClosingAfterAFailedFlushLeavesTheChunkUnmapped) {
+  ASSERT_EQ(WriteChunk({100, 200}), 0);
+  ASSERT_EQ(WriteChunk({10000, 10100}, false), 0);
+  const uint64_t newest = track_->GetCurrentChunk().chunk;
+  const uint64_t chunk_begin = 4096 + newest * C;
+  data_->fault = [&](platform::MemoryFileData::Op op, uint64_t offset, uint64_t) {
+    return op == platform::MemoryFileData::Op::kWrite && offset >= chunk_begin && offset < chunk_begin + C;
+  };
+  data_->writes.clear();
+  track_->Close();
+  data_->fault = nullptr;
+  EXPECT_TRUE(data_->writes.empty());
+  EXPECT_EQ(librecorder_test::ReadStore(*data_).MapEntry(newest), store_builder::MapValue{});
+  Reopen();
+  EXPECT_EQ(track_->GetChunkCount(), 1u);
+  EXPECT_EQ(track_->GetEnd().time, 200u);
+}
+
+TEST_F(TrackWritingTest, FinishingAChunkWithoutFramesMapsNothing) {
+  std::lock_guard<utility::RecursiveMutex> lock(track_->GetMutex());
+  const uint64_t k = file_->PopFreeChunk();
+  ASSERT_EQ(track_->StartChunk(file_.get(), k), 0);
+  EXPECT_EQ(track_->FinishChunk(true), kTrackNoFrameInChunk);
+  EXPECT_EQ(librecorder_test::ReadStore(*data_).MapEntry(k), store_builder::MapValue{});
+}
+
+// Finishing a chunk writes each page once; closing afterwards writes nothing, since nothing
+// changed.
+TEST_F(TrackWritingTest, NoPageIsWrittenTwiceAndClosingWritesOnlyChanges) {
+  ASSERT_EQ(WriteChunk({100, 200}), 0);
+  data_->writes.clear();
+  ASSERT_EQ(WriteChunk({10000, 10100, 10200}, false), 0);
+  {
+    std::lock_guard<utility::RecursiveMutex> lock(track_->GetMutex());
+    ASSERT_EQ(track_->FinishChunk(true), 0);
+  }
+  std::map<uint64_t, int> pages;
+  for (const auto& w : data_->writes) {
+    for (uint64_t p = w.offset; p < w.offset + w.size; p += 4096) ++pages[p];
+  }
+  for (const auto& [offset, times] : pages) EXPECT_EQ(times, 1) << "page at " << offset;
+  EXPECT_TRUE(IndexWritten());
+  data_->writes.clear();
+  track_->Close();
+  EXPECT_TRUE(data_->writes.empty());
+  Reopen();
+  data_->writes.clear();
+  track_->Close();
+  EXPECT_TRUE(data_->writes.empty()) << "a track only read writes nothing when closed";
 }
 
 }  // namespace

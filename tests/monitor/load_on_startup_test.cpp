@@ -52,6 +52,30 @@ TEST_F(LoadOnStartupTest, FolderThatCannotBeMadeIsReported) {
   EXPECT_EQ(monitor::SetLoadOnStartup(false, "quarvexservermonitor"), LoadOnStartupResult::Unchanged);
 }
 
+TEST(RunValueTest, APathTheCommandLineCannotHoldIsRefused) {
+  const struct {
+    const char* path;
+    const char* value;  // null: refused
+  } cases[] = {
+      {"/opt/quarvex/quarvexservermonitor", "\"/opt/quarvex/quarvexservermonitor\""},
+      {"/home/a b/monitor", "\"/home/a b/monitor\""},
+      {"/home/a\\b/monitor", "\"/home/a\\b/monitor\""},
+      {"/tmp/x\" /tmp/evil \"y", nullptr},  // would start /tmp/evil's neighbour with other arguments
+      {"/tmp/x\"y", nullptr},
+      {"/tmp/\"", nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    const auto value = monitor::RunValueFor(c.path);
+    if (c.value == nullptr) {
+      EXPECT_FALSE(value.has_value());
+    } else {
+      ASSERT_TRUE(value.has_value());
+      EXPECT_EQ(*value, c.value);
+    }
+  }
+}
+
 TEST_F(LoadOnStartupTest, WarningTexts) {
   EXPECT_STREQ(monitor::LoadOnStartupWarning(LoadOnStartupResult::CreateKeyFailed), "Failed to create registry key");
   EXPECT_STREQ(monitor::LoadOnStartupWarning(LoadOnStartupResult::SetValueFailed), "Failed to set registry key");

@@ -1,6 +1,7 @@
 #include "platform/direct_file.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -54,6 +55,26 @@ TEST(DirectFile, WritesReachTheFileAsOtherReadersSeeIt) {
   EXPECT_EQ(::pread(fd, &byte, 1, kPageSize + 100), 1);
   EXPECT_EQ(byte, 0x42);
   ::close(fd);
+}
+
+TEST(DirectFile, AllocateReservesTheBlocksAndKeepsWhatIsWritten) {
+  test_support::TempDir dir;
+  int error = 0;
+  auto file = platform::DirectFile::Create(dir / "f", error);
+  ASSERT_TRUE(file);
+  Aligned page = AlignedPages(1, 0x42);
+  ASSERT_EQ(file->Write(0, page.get(), kPageSize), kIoOk);
+  ASSERT_EQ(file->Allocate(64 * kPageSize), kIoOk);
+  EXPECT_EQ(file->Sync(), kIoOk);
+  EXPECT_EQ(file->Allocate(uint64_t{1} << 63), kIoPosition);
+  struct stat st {};
+  ASSERT_EQ(::stat((dir / "f").c_str(), &st), 0);
+  EXPECT_EQ(static_cast<uint64_t>(st.st_size), 64 * kPageSize);
+  EXPECT_GE(static_cast<uint64_t>(st.st_blocks) * 512, 64 * kPageSize);
+  Aligned back = AlignedPages(2, 0);
+  ASSERT_EQ(file->Read(0, back.get(), 2 * kPageSize), kIoOk);
+  EXPECT_EQ(back.get()[100], 0x42);
+  EXPECT_EQ(back.get()[kPageSize + 100], 0) << "reserved blocks read as zeros";
 }
 
 }  // namespace

@@ -12,8 +12,10 @@ namespace test_support {
 
 class TempDir {
  public:
-  TempDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "quarvex-XXXXXX").string();
+  TempDir() : TempDir(std::filesystem::temp_directory_path()) {}
+  // Inside `base` instead of the system's temporary folder.
+  explicit TempDir(const std::filesystem::path& base) {
+    std::string pattern = (base / "quarvex-XXXXXX").string();
     if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
     path_ = pattern;
   }
