@@ -230,7 +230,7 @@ const RequestRow kRows[] = {
      }},
 };
 
-INSTANTIATE_TEST_SUITE_P(Add, RequestFieldsTest, ::testing::ValuesIn(kRows), RowName);
+QUARVEX_REQUEST_ROWS(Add, kRows)
 
 // Each bool of a group goes to its own slot; 26 is never written.
 TEST_F(RequestArgumentsTest, AddGroupArgumentsFillTheirFields) {

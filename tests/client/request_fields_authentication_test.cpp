@@ -41,7 +41,7 @@ const RequestRow kRows[] = {
      }},
 };
 
-INSTANTIATE_TEST_SUITE_P(Authentication, RequestFieldsTest, ::testing::ValuesIn(kRows), RowName);
+QUARVEX_REQUEST_ROWS(Authentication, kRows)
 
 }  // namespace
 }  // namespace quarvex::client::testing

@@ -195,7 +195,7 @@ const RequestRow kRows[] = {
      }},
 };
 
-INSTANTIATE_TEST_SUITE_P(Change, RequestFieldsTest, ::testing::ValuesIn(kRows), RowName);
+QUARVEX_REQUEST_ROWS(Change, kRows)
 
 // A reply under 105 finds the bookmark change that waits for it, well before its time-out.
 TEST_F(ConnectionTest, ChangeBookmarkIsAnsweredUnderItsOwnMessage) {

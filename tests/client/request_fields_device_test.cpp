@@ -36,7 +36,7 @@ const RequestRow kRows[] = {
      }},
 };
 
-INSTANTIATE_TEST_SUITE_P(Device, RequestFieldsTest, ::testing::ValuesIn(kRows), RowName);
+QUARVEX_REQUEST_ROWS(Device, kRows)
 
 }  // namespace
 }  // namespace quarvex::client::testing

@@ -145,7 +145,7 @@ const RequestRow kRows[] = {
      }},
 };
 
-INSTANTIATE_TEST_SUITE_P(Display, RequestFieldsTest, ::testing::ValuesIn(kRows), RowName);
+QUARVEX_REQUEST_ROWS(Display, kRows)
 
 }  // namespace
 }  // namespace quarvex::client::testing

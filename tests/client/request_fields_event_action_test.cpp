@@ -86,7 +86,7 @@ const RequestRow kRows[] = {
      }},
 };
 
-INSTANTIATE_TEST_SUITE_P(EventAction, RequestFieldsTest, ::testing::ValuesIn(kRows), RowName);
+QUARVEX_REQUEST_ROWS(EventAction, kRows)
 
 }  // namespace
 }  // namespace quarvex::client::testing

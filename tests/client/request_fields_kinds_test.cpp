@@ -16,11 +16,6 @@
 #include "client/schema/common_generated.h"
 #include "tests/client/request_fields.h"
 
-// While the groups of request operations are still on separate branches, the kinds without
-// operations are only listed (EveryKindHasItsOperations is skipped with their names). Delete
-// this line once every group is merged: then a kind without its operations does not compile
-// and the listing test must pass.
-#define QUARVEX_REQUEST_KINDS_INCOMPLETE 1
 
 namespace quarvex::client::testing {
 namespace {
@@ -59,14 +54,9 @@ constexpr int RowsNaming(const auto& names, std::string_view operation) {
   return rows;
 }
 
-#ifdef QUARVEX_REQUEST_KINDS_INCOMPLETE
-constexpr bool kEveryKind = false;
-#else
 constexpr bool kEveryKind = true;
-#endif
 
-// Every kind has one operation row under its two names (while incomplete: at most one, and
-// none under another lower-case name).
+// Every kind has one operation row under its two names.
 #define QUARVEX_CHECK_KIND(number, Request, request, RECORD, shape, reply, timeout)                        \
   static_assert(Rows(kOperationNames, #Request, #request) == 1 ||                                           \
                     (!kEveryKind && RowsNaming(kOperationNames, #Request) == 0),                            \

@@ -66,7 +66,7 @@ const RequestRow kRows[] = {
      }},
 };
 
-INSTANTIATE_TEST_SUITE_P(Query, RequestFieldsTest, ::testing::ValuesIn(kRows), RowName);
+QUARVEX_REQUEST_ROWS(Query, kRows)
 
 }  // namespace
 }  // namespace quarvex::client::testing

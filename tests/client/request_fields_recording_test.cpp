@@ -118,7 +118,7 @@ const RequestRow kRows[] = {
      }},
 };
 
-INSTANTIATE_TEST_SUITE_P(Recording, RequestFieldsTest, ::testing::ValuesIn(kRows), RowName);
+QUARVEX_REQUEST_ROWS(Recording, kRows)
 
 }  // namespace
 }  // namespace quarvex::client::testing

@@ -135,7 +135,7 @@ const RequestRow kRows[] = {
      }},
 };
 
-INSTANTIATE_TEST_SUITE_P(Remove, RequestFieldsTest, ::testing::ValuesIn(kRows), RowName);
+QUARVEX_REQUEST_ROWS(Remove, kRows)
 
 }  // namespace
 }  // namespace quarvex::client::testing

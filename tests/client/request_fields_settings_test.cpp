@@ -182,7 +182,7 @@ const RequestRow kRows[] = {
      }},
 };
 
-INSTANTIATE_TEST_SUITE_P(Settings, RequestFieldsTest, ::testing::ValuesIn(kRows), RowName);
+QUARVEX_REQUEST_ROWS(Settings, kRows)
 
 }  // namespace
 }  // namespace quarvex::client::testing

@@ -131,7 +131,7 @@ const RequestRow kRows[] = {
      [](const uint8_t* body) { EXPECT_EQ(Root<quarvex::DestroyFindObjectRequest>(body)->token(), 7u); }},
 };
 
-INSTANTIATE_TEST_SUITE_P(Stream, RequestFieldsTest, ::testing::ValuesIn(kRows), RowName);
+QUARVEX_REQUEST_ROWS(Stream, kRows)
 
 }  // namespace
 }  // namespace quarvex::client::testing

@@ -64,7 +64,7 @@ const RequestRow kRows[] = {
 
 #undef QUARVEX_TOKEN_ROWS
 
-INSTANTIATE_TEST_SUITE_P(Subscription, RequestFieldsTest, ::testing::ValuesIn(kRows), RowName);
+QUARVEX_REQUEST_ROWS(Subscription, kRows)
 
 }  // namespace
 }  // namespace quarvex::client::testing

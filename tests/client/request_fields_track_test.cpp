@@ -73,7 +73,7 @@ const RequestRow kRows[] = {
      [](const uint8_t* body) { EXPECT_EQ(flatbuffers::GetRoot<quarvex::ChangeTrack2Request>(body)->option35(), 0u); }},
 };
 
-INSTANTIATE_TEST_SUITE_P(Track, RequestFieldsTest, ::testing::ValuesIn(kRows), RowName);
+QUARVEX_REQUEST_ROWS(Track, kRows)
 
 TEST_F(RequestArgumentsTest, AddTrackArgumentsFillTheirFields) {
   ExpectArgumentFields<signatures::AddTrack>(6, VerifierOf<quarvex::AddTrackRequest>(),
