@@ -79,7 +79,7 @@ TEST_F(ConnectionTest, HeaderOnlyRequestsBetweenOthersAreTwelveBytes) {
       const std::string before = std::string(c.name) + " before";
       const std::string after = std::string(c.name) + " after";
       client_->SetName(before);
-      c.call(*client_, callback);
+      c.call(*client_, callback, [](const Error&) {});
       client_->SetName(after);
       frames += 3;
       ASSERT_TRUE(server_.WaitForFrameCount(frames));
@@ -112,7 +112,7 @@ TEST_F(ConnectionTest, EmptyTablesAreTwentyFourBytes) {
   for (const WireCase& c : kEmptyTables) {
     for (bool callback : {false, true}) {
       SCOPED_TRACE(std::string(c.name) + (callback ? " (callback)" : " (future)"));
-      c.call(*client_, callback);
+      c.call(*client_, callback, [](const Error&) {});
       ++frames;
       ASSERT_TRUE(server_.WaitForFrameCount(frames));
       const Bytes wire = Wire(server_.Connection(0));
