@@ -232,8 +232,10 @@ void Client::ReceiveBuffered(const boost::shared_ptr<Session>& session) {
 void Client::ReadMore(const boost::shared_ptr<Session>& session, size_t missing, bool body, bool errorflag,
                       bool compressed, quarvex::Message message, uint16_t sequence, uint64_t size) {
   const boost::shared_ptr<Client> self = shared_from_this();
+  // At least the missing bytes, and whatever else has arrived (up to a read's worth): frames that
+  // follow in the same segments are then handled without a system call each.
   boost::asio::async_read(
-      session->socket->GetSocket(), session->readbuffer, boost::asio::transfer_exactly(missing),
+      session->socket->GetSocket(), session->readbuffer, boost::asio::transfer_at_least(missing),
       boost::asio::bind_executor(strand_, [self, session, body, errorflag, compressed, message, sequence, size](
                                               const boost::system::error_code& error, size_t) {
         if (body) {

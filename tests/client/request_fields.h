@@ -20,6 +20,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <ostream>
 #include <span>
 #include <string>
 #include <vector>
@@ -69,6 +70,9 @@ struct RequestRow {
   std::vector<uint16_t> present;  // voffsets present in the root table, ascending
   std::function<void(const uint8_t* body)> check{};  // values, through the generated accessors
 };
+
+// Rows print as their names in test listings.
+inline void PrintTo(const RequestRow& row, std::ostream* os) { *os << row.name; }
 
 // The voffsets of the fields present in a verified body's root table, ascending.
 std::vector<uint16_t> PresentVoffsets(std::span<const uint8_t> body);
