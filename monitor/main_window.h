@@ -60,11 +60,6 @@ class MainWindow : public QMainWindow {
   // rebuild when it changed. `context` is the window.
   static void ServiceStateChanged(void* context, utility::ServiceState state);
 
-  // The service state the menu follows (any thread).
-  utility::ServiceState GetServiceState() {
-    std::lock_guard<std::recursive_mutex> lock(mutex_);
-    return servicestate_;
-  }
   QSystemTrayIcon* TrayIcon() const { return trayicon_; }
   const LogRing& Log() const { return log_; }
   bool IsConnected() const { return connected_ == 1; }

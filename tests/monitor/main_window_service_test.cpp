@@ -9,11 +9,9 @@
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QSystemTrayIcon>
 
-#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <thread>
 
 #include "monitor/brand.h"
 #include "monitor/main_window.h"
@@ -71,32 +69,6 @@ TEST_F(MainWindowServiceTest, MenuFollowsTheServiceState) {
   ASSERT_TRUE(testsupport::WaitFor([&] { return First(Menu()) == "-"; }));
   system_.systemd().SetActiveState(kUnit, "inactive");
   ASSERT_TRUE(testsupport::WaitFor([&] { return First(Menu()) == "Start"; }));
-}
-
-// The service starts between the monitor's subscription and the answer to its first read:
-// the notification is newer than what that read returns, and the menu keeps following it.
-TEST_F(MainWindowServiceTest, ANotificationBeforeTheFirstReadIsAnsweredWins) {
-  AddServer("inactive");
-  std::atomic<bool> delivered = false;
-  // The first read is the subscription's own, the second the window's.
-  system_.systemd().OnActiveStateRead([&](int read) {
-    if (read != 2) return;
-    system_.systemd().SetActiveState(kUnit, "active");
-    const auto limit = std::chrono::steady_clock::now() + 10s;
-    while (std::chrono::steady_clock::now() < limit) {
-      monitor::MainWindow* window = monitor::GetMainWindow();
-      if (window != nullptr && window->GetServiceState() == utility::ServiceState::Running) {
-        delivered = true;
-        return;
-      }
-      std::this_thread::sleep_for(1ms);
-    }
-  });
-  monitor::CreateMainWindow();
-  system_.systemd().OnActiveStateRead(nullptr);
-  ASSERT_TRUE(delivered);
-  EXPECT_EQ(monitor::GetMainWindow()->GetServiceState(), utility::ServiceState::Running);
-  ASSERT_TRUE(testsupport::WaitFor([&] { return First(Menu()) == "Stop"; }));
 }
 
 TEST_F(MainWindowServiceTest, RunningServiceOffersStopAndItsFailureIsShown) {

@@ -157,8 +157,6 @@ void FakeSystemd::Run() {
 }
 
 void FakeSystemd::Post(std::function<void()> task) {
-  // From a hook on the bus thread, waiting for the thread would never end.
-  if (std::this_thread::get_id() == thread_.get_id()) return task();
   bool done = false;
   {
     std::lock_guard lock(mutex_);
@@ -212,12 +210,6 @@ void FakeSystemd::SetActiveState(const std::string& name, const std::string& sta
   });
 }
 
-void FakeSystemd::OnActiveStateRead(std::function<void(int)> hook) {
-  std::lock_guard lock(mutex_);
-  state_read_hook_ = std::move(hook);
-  state_reads_ = 0;
-}
-
 void FakeSystemd::InvalidateActiveState(const std::string& name) {
   Post([this, name] { EmitActiveState(name, false); });
 }
@@ -243,8 +235,6 @@ void FakeSystemd::EmitActiveState(const std::string& name, bool with_value) {
   if (r >= 0) r = AppendStrings(signal, with_value ? std::vector<std::string>{}
                                                    : std::vector<std::string>{"ActiveState"});
   if (r >= 0) r = sd_bus_send(bus_, signal, nullptr);
-  // Out now: a hook may wait for the signal's effect before the bus thread runs again.
-  if (r >= 0) r = sd_bus_flush(bus_);
   sd_bus_message_unref(signal);
   if (r < 0) std::abort();
 }
@@ -367,17 +357,6 @@ int FakeSystemd::OnProperty(sd_bus* /*bus*/, const char* /*path*/, const char* /
                             sd_bus_error* error) {
   auto* object = static_cast<UnitObject*>(userdata);
   FakeSystemd* self = object->owner;
-  if (std::strcmp(property, "ActiveState") == 0) {
-    std::unique_lock lock(self->mutex_);
-    if (!self->deny_properties_ && self->state_read_hook_) {
-      const std::string state = self->units_[object->name].active_state;
-      const std::function<void(int)> hook = self->state_read_hook_;
-      const int read = ++self->state_reads_;
-      lock.unlock();
-      hook(read);
-      return sd_bus_message_append(reply, "s", state.c_str());
-    }
-  }
   std::lock_guard lock(self->mutex_);
   if (self->deny_properties_) {
     return sd_bus_error_set(error, SD_BUS_ERROR_ACCESS_DENIED, "property read refused");

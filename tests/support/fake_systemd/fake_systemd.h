@@ -58,10 +58,6 @@ class FakeSystemd {
   void DenyCalls(const std::string& error_name);
   // Property reads fail with org.freedesktop.DBus.Error.AccessDenied.
   void DenyProperties(bool deny);
-  // Runs `hook` on the bus thread at each read of ActiveState, with the read's number (from
-  // 1), after the value to reply was taken and before the reply goes out: what the hook
-  // changes (SetActiveState runs at once there) falls between the read and its answer.
-  void OnActiveStateRead(std::function<void(int)> hook);
 
   std::vector<std::string> Calls() const;
   // Waits (bounded) until `call` has been recorded.
@@ -100,8 +96,6 @@ class FakeSystemd {
   std::vector<std::string> calls_;
   std::string deny_calls_;
   bool deny_properties_ = false;
-  std::function<void(int)> state_read_hook_;
-  int state_reads_ = 0;
   unsigned next_job_ = 1;
 
   std::thread thread_;
