@@ -35,9 +35,9 @@ uint64_t CountBefore(const DataChunkBuffer& records, uint64_t count, uint64_t t,
 
 }  // namespace
 
-int DataChunk::Open(bool writer) {
+int DataChunk::Open(bool writer, std::unique_ptr<DataChunkBuffer> spare) {
   if (!buffer_) {
-    auto buffer = std::make_unique<DataChunkBuffer>();
+    auto buffer = spare ? std::move(spare) : std::make_unique<DataChunkBuffer>();
     if (const int code = buffer->Load(where_, count_); code != 0) return code;
     buffer_ = std::move(buffer);
   }
@@ -45,17 +45,18 @@ int DataChunk::Open(bool writer) {
   return 0;
 }
 
-void DataChunk::Release(bool writer) {
-  if (!buffer_) return;
+std::unique_ptr<DataChunkBuffer> DataChunk::Release(bool writer) {
+  if (!buffer_) return nullptr;
   uint32_t& n = writer ? buffer_->writers : buffer_->readers;
   if (n > 0) --n;
-  if (buffer_->writers + buffer_->readers == 0) buffer_.reset();
+  if (buffer_->writers + buffer_->readers == 0) return std::move(buffer_);
+  return nullptr;
 }
 
-int DataChunk::OpenReader() { return Open(false); }
-int DataChunk::OpenWriter() { return Open(true); }
+int DataChunk::OpenReader() { return Open(false, nullptr); }
+int DataChunk::OpenWriter(std::unique_ptr<DataChunkBuffer> spare) { return Open(true, std::move(spare)); }
 void DataChunk::ReleaseReader() { Release(false); }
-void DataChunk::ReleaseWriter() { Release(true); }
+std::unique_ptr<DataChunkBuffer> DataChunk::ReleaseWriter() { return Release(true); }
 
 int DataChunk::Records(std::unique_ptr<DataChunkBuffer>& temporary, DataChunkBuffer*& records) {
   if (buffer_ && count_ != kUndetermined) {

@@ -52,9 +52,12 @@ class DataChunk {
   uint64_t GetKnownCount() const { return count_; }
 
   int OpenReader();
-  int OpenWriter();
+  // With `spare`, a buffer released before is loaded instead of a new one when the chunk has
+  // none yet.
+  int OpenWriter(std::unique_ptr<DataChunkBuffer> spare = nullptr);
   void ReleaseReader();
-  void ReleaseWriter();
+  // The buffer when this was its last user, for the next chunk's OpenWriter; else null.
+  std::unique_ptr<DataChunkBuffer> ReleaseWriter();
   CountResult GetFrameCount();
   uint32_t GetUseCount() const { return buffer_ ? buffer_->readers + buffer_->writers : 0; }
   uint32_t GetWriterCount() const { return buffer_ ? buffer_->writers : 0; }
@@ -83,8 +86,8 @@ class DataChunk {
   int DropLastFrame();
 
  private:
-  int Open(bool writer);
-  void Release(bool writer);
+  int Open(bool writer, std::unique_ptr<DataChunkBuffer> spare);
+  std::unique_ptr<DataChunkBuffer> Release(bool writer);
   // The loaded buffer, or a temporary one in `temporary`; its code on failure.
   int Records(std::unique_ptr<DataChunkBuffer>& temporary, DataChunkBuffer*& records);
   int ResolvePosition(uint64_t& position) const;

@@ -25,14 +25,18 @@ int DataChunkBuffer::Load(ChunkRef where, uint64_t& count) {
   std::lock_guard<utility::RecursiveMutex> lock(where.file->GetMutex());
   where_ = where;
   chunk_size_ = where.file->GetChunkSize();
-  bytes_.Reset();
   valid_.clear();
   page_count_ = 0;
   flushed_ = 0;
-  if (chunk_size_ == 0) return kLoadNoEnd;
+  if (chunk_size_ == 0) {
+    bytes_.Reset();
+    return kLoadNoEnd;
+  }
   // Never zeroed whole: pages are read in before they are used, a page written in part is
   // zeroed first, and the first flush of a new chunk zeroes the pages no frame has touched.
-  if (!bytes_.AllocateUninitialized(chunk_size_)) return kLoadAlloc;
+  // So the bytes of a buffer used before for another chunk of the same size can stay: the
+  // memory is kept, and a large chunk does not fault in every page again.
+  if (bytes_.size() != chunk_size_ && !bytes_.AllocateUninitialized(chunk_size_)) return kLoadAlloc;
   zeroed_ = false;
   page_count_ = chunk_size_ / kPageSize;
   valid_.assign(page_count_, false);
@@ -93,9 +97,14 @@ bool DataChunkBuffer::WriteBytes(uint64_t offset, const ByteSource* sources, int
   for (int s = 0; s < source_count; ++s) total += sources[s].size;
   if (bytes_.empty() || offset > chunk_size_ || total > chunk_size_ - offset) return false;
   if (total != 0 && !zeroed_) {
-    // Pages never read hold whatever the allocation held: those written in part start zero.
-    for (const uint64_t p : {PageOf(offset), PageOf(offset + total - 1)}) {
-      if (!valid_[p]) std::memset(bytes_.data() + p * kPageSize, 0, kPageSize);
+    // Pages never read hold whatever the memory held before: the bytes of a page written in
+    // part that this write does not cover start zero.
+    const uint64_t first = PageOf(offset);
+    const uint64_t last = PageOf(offset + total - 1);
+    if (!valid_[first]) std::memset(bytes_.data() + first * kPageSize, 0, offset - first * kPageSize);
+    if (!valid_[last]) {
+      const uint64_t end = offset + total;
+      std::memset(bytes_.data() + end, 0, (last + 1) * kPageSize - end);
     }
   }
   uint64_t at = offset;

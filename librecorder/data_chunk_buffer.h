@@ -28,8 +28,9 @@ class DataChunkBuffer {
   DataChunkBuffer(const DataChunkBuffer&) = delete;
   DataChunkBuffer& operator=(const DataChunkBuffer&) = delete;
 
-  // Fresh zeroed bytes for the chunk, then its records: none for a count of 0, the record
-  // area for a known count, a scan for an undetermined one (which learns the count).
+  // Bytes for the chunk (those of an earlier Load when the size matches, else fresh ones;
+  // either way no page counts as loaded), then its records: none for a count of 0, the
+  // record area for a known count, a scan for an undetermined one (which learns the count).
   int Load(ChunkRef where, uint64_t& count);
   // Copies the sources one after the other from `offset` and marks the pages written valid.
   // False when they would run past the chunk.

@@ -68,6 +68,7 @@ void Track::InvalidateCursors() {
 void Track::ResetLists() {
   pages_.clear();
   chunks_.clear();
+  spare_buffer_.reset();
   removed_count_ = 0;
   write_position_ = kNotWriting;
   newest_time_ = kUndetermined;

@@ -160,6 +160,9 @@ class Track {
   void* context_ = nullptr;
   std::vector<IndexPageRef> pages_;
   std::vector<DataChunk> chunks_;
+  // The writer buffer of the chunk finished last, loaded for the next one: a large chunk's
+  // memory is not faulted in afresh for every chunk.
+  std::unique_ptr<DataChunkBuffer> spare_buffer_;
   std::vector<std::unique_ptr<FrameCursor>> cursors_;
   uint64_t removed_count_ = 0;
   uint64_t write_position_ = kNotWriting;

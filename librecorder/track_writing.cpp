@@ -29,7 +29,7 @@ int Track::StartChunk(File* store, uint64_t chunk) {
   write_position_ = store->GetChunkSize();
   not_writable_ = 0;
   if (chunk_started_) chunk_started_(context_, store->GetUserValue());
-  return chunks_.back().OpenWriter() == 0 ? 0 : kStartChunkWriter;
+  return chunks_.back().OpenWriter(std::move(spare_buffer_)) == 0 ? 0 : kStartChunkWriter;
 }
 
 int Track::MapNewestChunk() {
@@ -59,7 +59,9 @@ int Track::FinishChunk(bool release_writer) {
   if (first.code == 0 && first.position.IsSet()) {
     if (const int code = MapNewestChunk(); code != 0) return code;
   }
-  if (release_writer) newest.ReleaseWriter();
+  if (release_writer) {
+    if (auto buffer = newest.ReleaseWriter()) spare_buffer_ = std::move(buffer);
+  }
   not_writable_ = 1;
   write_position_ = kNotWriting;
   if (first.code != 0) return first.code;

@@ -153,6 +153,48 @@ TEST_F(TrackWritingTest, ReopenedTrackReadsBackIdentically) {
   EXPECT_EQ(disk.Record(2, 3), store_builder::RecordValue{});
 }
 
+// The next chunk is written from the memory of the one finished before it: nothing of the
+// older chunk may reach the new one's disk bytes, and both read back whole.
+TEST_F(TrackWritingTest, AChunkAfterAFullOneCarriesNoneOfItsBytes) {
+  std::vector<uint64_t> full;
+  {
+    std::lock_guard<utility::RecursiveMutex> lock(track_->GetMutex());
+    ASSERT_EQ(track_->StartChunk(file_.get(), file_->PopFreeChunk()), 0);
+    for (uint64_t t = 100;; t += 10) {
+      const auto payload = Payload(t);
+      if (!track_->PrepareWrite(payload.size(), 0, 0, false)) break;
+      ASSERT_EQ(track_->WriteFrame(false, {{{payload.data(), payload.size()}, {}, {}}}, t), 0);
+      ASSERT_EQ(track_->AppendIndex(t), 0);
+      full.push_back(t);
+    }
+    ASSERT_GT(full.size(), 100u);
+    ASSERT_EQ(track_->FinishChunk(true), 0);
+  }
+  const uint64_t late = full.back() + 1000;
+  ASSERT_EQ(WriteChunk({late}), 0);
+  const uint64_t k = track_->GetDataChunks().back().GetWhere().chunk;
+  const std::vector<uint8_t> disk = data_->ToBytes();
+  const uint64_t base = 4096 + k * C;
+  const auto record = librecorder_test::ReadStore(*data_).Record(k, 0);
+  // Between the zero record that ends the list and the one frame's block: zeros only.
+  for (uint64_t at = base + 2 * kFrameRecordSize; at < base + record.offset; ++at) {
+    ASSERT_EQ(disk[at], 0) << "at chunk offset " << at - base;
+  }
+  Reopen();
+  full.push_back(late);
+  const CursorResult opened = track_->OpenCursor(full.front());
+  ASSERT_EQ(opened.code, 0);
+  std::lock_guard<utility::RecursiveMutex> lock(track_->GetMutex());
+  for (uint64_t i = 0; i < full.size(); ++i) {
+    const FrameResult r = track_->ReadFrame(opened.cursor, i);
+    ASSERT_EQ(r.code, 0);
+    ASSERT_GE(r.view.size, 0);
+    ASSERT_EQ(r.view.time, full[i]);
+    ASSERT_EQ(std::vector<uint8_t>(r.view.data, r.view.data + r.view.size), Payload(full[i]));
+  }
+  track_->CloseCursor(opened.cursor);
+}
+
 TEST_F(TrackWritingTest, CountLimit) {
   for (uint64_t c = 0; c < 5; ++c) ASSERT_EQ(WriteChunk({c * 10000 + 1, c * 10000 + 2}), 0);
   track_->Close();
