@@ -35,7 +35,10 @@ struct Frame {
 };
 
 Frame MakeFrame(uint16_t message, flatbuffers::FlatBufferBuilder& builder) {
-  Frame frame{message, Bytes(12, 0)};
+  Frame frame{message, {}};
+  // Room first: growing a 12-byte vector inside insert trips a false warning of GCC 12.
+  frame.bytes.reserve(12 + builder.GetSize());
+  frame.bytes.resize(12);
   frame.bytes.insert(frame.bytes.end(), builder.GetBufferPointer(), builder.GetBufferPointer() + builder.GetSize());
   return frame;
 }
