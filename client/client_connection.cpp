@@ -69,15 +69,22 @@ namespace quarvex::client {
 boost::weak_ptr<sock::ConnectionBlock> Client::Connect(const sock::ProxyParams& proxyparams, const std::string& host,
                                                        uint16_t port, bool upgrade, ConnectCallback callback) {
   Disconnect();
-  ClientLock lock(mutex_);
-  // No shared pointer holds a client that is being destroyed: nothing can be started.
   const boost::weak_ptr<Client> weak = weak_from_this();
-  if (destroying_ || weak.expired()) {
-    if (callback) callback(Aborted());
-    return {};
+  boost::shared_ptr<Session> session;
+  {
+    ClientLock lock(mutex_);
+    // No shared pointer holds a client that is being destroyed: nothing can be started.
+    if (destroying_ || weak.expired()) {
+      if (callback) callback(Aborted());
+      return {};
+    }
+    session = boost::make_shared<Session>(io_context_, strand_);
+    session_ = session;
   }
-  const auto session = boost::make_shared<Session>(io_context_, strand_);
-  session_ = session;
+  // Started without the client mutex: the socket's completion runs under its connection
+  // block's lock and then takes the client mutex, so holding the client mutex here would take
+  // the two in the other order. A Disconnect in between ends the session, and its completion
+  // then reports the connect as aborted.
   return session->socket->Connect(
       proxyparams, host, port,
       [weak, session, host, port, upgrade, callback = std::move(callback)](
