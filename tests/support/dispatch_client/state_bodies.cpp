@@ -24,6 +24,14 @@ Offset<flatbuffers::Vector<Offset<flatbuffers::String>>> Texts(FlatBufferBuilder
   return b.CreateVector(offsets);
 }
 
+Offset<flatbuffers::Vector<Offset<flatbuffers::String>>> Aliased(FlatBufferBuilder& b, const char* text,
+                                                                 uint32_t count) {
+  const Offset<flatbuffers::String> one = b.CreateString(text);
+  b.StartVector(count, sizeof(flatbuffers::uoffset_t));
+  for (uint32_t i = 0; i < count; ++i) b.PushElement(one);
+  return Offset<flatbuffers::Vector<Offset<flatbuffers::String>>>(b.EndVector(count));
+}
+
 // The lists and tables shared by both replies, built before their root.
 struct Head {
   Offset<flatbuffers::String> name, text6, architecture, text12, text14;
@@ -57,7 +65,8 @@ Head BuildHead(FlatBufferBuilder& b, const StateOptions& options) {
   h.architecture = b.CreateString("x86_64");
   h.text12 = b.CreateString("text12");
   h.text14 = b.CreateString("text14");
-  h.environment = Texts(b, {"PATH=/usr/bin", "LANG=C"});
+  h.environment = options.aliased_environment == 0 ? Texts(b, {"PATH=/usr/bin", "LANG=C"})
+                                                    : Aliased(b, "QUARVEX_LOG=/var/quarvex", options.aliased_environment);
   h.texts22 = Texts(b, {"texts22"});
   h.onvifusers = One(b, quarvex::CreateONVIFUser(b, options.invalid_list == 24 ? 0 : 11, b.CreateString("onvif"), 2));
   h.groups = One(b, quarvex::CreateGroup(b, 12, b.CreateString("Operators"), true, true, false,

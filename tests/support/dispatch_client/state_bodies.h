@@ -16,6 +16,9 @@ struct StateOptions {
   uint16_t invalid_list = 0;
   bool invalid_track = false;  // the recording's track lacks its index list
   uint32_t log_lines = 3;      // server-log lines, numbered from 1; line 2 has no message
+  // Non-zero: the environment list holds this many offsets, all to one 24-byte string (a body
+  // that verifies and asks its reader to copy that string this many times).
+  uint32_t aliased_environment = 0;
 };
 
 std::vector<uint8_t> BuildSubscribeBody(const StateOptions& options = {});
