@@ -60,7 +60,6 @@ void Client::CloseConnection() {
 #undef QUARVEX_CANCEL_TABLE
   }
   session->ended = true;
-  session->open = false;  // what is still written goes the asynchronous way, after the close
   session->writequeue.clear();
   // Closed on the strand, where the session's reads and writes run; an operation in flight
   // completes with operation_aborted.

@@ -4,10 +4,8 @@
 // abstract: a program derives from it and implements the event callbacks. A client always
 // lives in a boost::shared_ptr; its asynchronous operations hold shared or weak pointers to it.
 // Each Connect makes a new session (socket and buffers); Disconnect ends the current one, and
-// everything that touches a session's socket and buffers runs on the client's strand (for a
-// client without a mutex: on the one thread that runs the I/O context, where nothing of the
-// strand can run meanwhile). With a mutex, the client may be used from any thread while
-// several threads run the I/O context.
+// everything that touches a session's socket and buffers runs on the client's strand. With a
+// mutex, the client may be used from any thread while several threads run the I/O context.
 
 #include <atomic>
 #include <chrono>
@@ -182,13 +180,6 @@ class Client : public boost::enable_shared_from_this<Client> {
   void AppendFrame(quarvex::Message message, const uint8_t* payload, size_t size);
   void QueueWrite();
   void StartWrite(const boost::shared_ptr<Session>& session);
-  // Moves the queue into the write buffer; false (and the pump idle) when there was nothing.
-  bool TakeQueue(Session& session);
-  // Sends the write buffer without waiting; true when the socket took all of it.
-  bool WriteInPlace(Session& session);
-  void StartAsyncWrite(const boost::shared_ptr<Session>& session);
-  // Marks a connected session open for writes started in place (its socket non-blocking).
-  void Open(Session& session);
   void HandleWrite(const boost::shared_ptr<Session>& session, const boost::system::error_code& error, size_t size);
 
   // Send builders of the request operations.

@@ -118,7 +118,6 @@ void Client::HandleSocketConnect(const boost::shared_ptr<Session>& session, cons
   if (!upgrade) {
     {
       ClientLock lock(mutex_);
-      Open(*session);
       ReceiveBuffered(session);
     }
     if (callback) callback(error);
@@ -172,7 +171,6 @@ void Client::HandleUpgradeResponse(const boost::shared_ptr<Session>& session, co
   Deliver(connectionblock, callback, boost::system::error_code());
   // Frames that came with the reply are handled now, without waiting for more bytes.
   ClientLock lock(mutex_);
-  Open(*session);
   ReceiveBuffered(session);
 }
 

@@ -1,7 +1,6 @@
 // The send path: frames numbered by the sequence counter, collected in the current session's
-// queue; the write pump sends the whole queue as one write, so that frames made while a write
-// is in flight go out together with the next one. With nothing in flight on an open session,
-// the request's own call sends its frame; the asynchronous writes run on the strand.
+// queue; the write pump on the strand sends the whole queue as one write, so that frames made
+// while a write is in flight go out together with the next one.
 #include <boost/asio/bind_executor.hpp>
 #include <boost/asio/buffer.hpp>
 #include <boost/asio/post.hpp>
@@ -54,77 +53,25 @@ void Client::QueueWrite() {
   const boost::shared_ptr<Client> self = weak_from_this().lock();
   if (!self) return;
   session->writing = true;
-  // During Disconnect's sweep the queue is about to be dropped: nothing is sent in place.
-  if (!session->open || sweeping_ > 0) {
-    boost::asio::post(strand_, [self, session] {
-      ClientLock lock(self->mutex_);
-      self->StartWrite(session);
-    });
-    return;
-  }
-  // Nothing is in flight: the frames go out here, which saves a hand-over to the strand per
-  // request when few are in flight. Only what the socket does not take now needs the strand.
-  TakeQueue(*session);
-  if (WriteInPlace(*session)) return;
-  if (!mutex_ || strand_.running_in_this_thread()) {
-    StartAsyncWrite(session);
-    return;
-  }
   boost::asio::post(strand_, [self, session] {
     ClientLock lock(self->mutex_);
-    self->StartAsyncWrite(session);
+    self->StartWrite(session);
   });
 }
 
 void Client::StartWrite(const boost::shared_ptr<Session>& session) {
-  if (!TakeQueue(*session)) return;
-  if (session->open && WriteInPlace(*session)) return;
-  StartAsyncWrite(session);
-}
-
-bool Client::TakeQueue(Session& session) {
-  session.writebuffer.clear();
-  session.writebuffer.swap(session.writequeue);
-  if (!session.writebuffer.empty()) return true;
-  session.writing = false;
-  return false;
-}
-
-bool Client::WriteInPlace(Session& session) {
-  // A non-blocking send under the client mutex. The socket cannot be closed meanwhile: every
-  // close of an open session clears `open` under the same mutex first. What the socket does
-  // not take, and every failure, is left to the asynchronous write, whose completion reports
-  // a failure as before.
-  std::vector<char>& buffer = session.writebuffer;
-  boost::system::error_code error;
-  const size_t written = session.socket->GetSocket().write_some(boost::asio::buffer(buffer), error);
-  if (error) return false;
-  byteswritten_ += written;
-  if (written < buffer.size()) {
-    buffer.erase(buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(written));
-    return false;
+  session->writebuffer.clear();
+  session->writebuffer.swap(session->writequeue);
+  if (session->writebuffer.empty()) {
+    session->writing = false;
+    return;
   }
-  buffer.clear();
-  session.writing = false;
-  return true;
-}
-
-void Client::StartAsyncWrite(const boost::shared_ptr<Session>& session) {
   const boost::shared_ptr<Client> self = shared_from_this();
   boost::asio::async_write(session->socket->GetSocket(), boost::asio::buffer(session->writebuffer),
                            boost::asio::bind_executor(strand_, [self, session](const boost::system::error_code& error,
                                                                                size_t size) {
                              self->HandleWrite(session, error, size);
                            }));
-}
-
-void Client::Open(Session& session) {
-  if (session.ended) return;
-  // Non-blocking, so that a write started in place returns what the socket did not take
-  // instead of waiting; asynchronous operations are not affected.
-  boost::system::error_code error;
-  session.socket->GetSocket().non_blocking(true, error);
-  session.open = !error;
 }
 
 void Client::HandleWrite(const boost::shared_ptr<Session>& session, const boost::system::error_code& error,
@@ -135,7 +82,6 @@ void Client::HandleWrite(const boost::shared_ptr<Session>& session, const boost:
     // The failed bytes are dropped and nothing more is written on this session.
     session->writing = false;
     session->writefailed = true;
-    session->open = false;
     session->writequeue.clear();
     boost::system::error_code ignored;
     session->socket->GetSocket().close(ignored);

@@ -27,7 +27,6 @@ class Session {
   std::vector<char> writebuffer;      // the bytes of the write in flight
   std::vector<char> writequeue;       // frames made since; the next write takes them all
   bool writing = false;       // a write is posted or in flight
-  bool open = false;          // connected (and upgraded) and not ended: writes may start in place
   bool writefailed = false;   // nothing more is written on this session
   bool ended = false;         // Disconnect ended it; its completions start nothing new
   bool disconnectedraised = false;
