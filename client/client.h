@@ -181,6 +181,8 @@ class Client : public boost::enable_shared_from_this<Client> {
   void QueueWrite();
   void StartWrite(const boost::shared_ptr<Session>& session);
   void HandleWrite(const boost::shared_ptr<Session>& session, const boost::system::error_code& error, size_t size);
+  void FailWrite(const boost::shared_ptr<Session>& session);
+  void SetNonBlocking(const boost::shared_ptr<Session>& session);
 
   // Send builders of the request operations.
   QUARVEX_REQUEST_OPERATIONS(QUARVEX_DECLARE_SEND_BUILDER)

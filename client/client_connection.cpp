@@ -118,6 +118,7 @@ void Client::HandleSocketConnect(const boost::shared_ptr<Session>& session, cons
   if (!upgrade) {
     {
       ClientLock lock(mutex_);
+      SetNonBlocking(session);
       ReceiveBuffered(session);
     }
     if (callback) callback(error);
@@ -131,6 +132,7 @@ void Client::HandleSocketConnect(const boost::shared_ptr<Session>& session, cons
     if (callback) callback(writeerror);
     return;
   }
+  SetNonBlocking(session);
   // The library cleared the flag before calling us and holds the block's mutex: setting it
   // again lets the handshake's outcome be delivered once, or cancelled.
   connectionblock->connected_ = true;
@@ -251,6 +253,13 @@ void Client::ReadMore(const boost::shared_ptr<Session>& session, size_t missing,
           self->HandleHeader(session, error);
         }
       }));
+}
+
+void Client::SetNonBlocking(const boost::shared_ptr<Session>& session) {
+  // Only the write pump calls the socket synchronously after this point; it then sends in place
+  // what the socket takes at once. A socket that refuses the mode is written asynchronously.
+  boost::system::error_code ignored;
+  session->socket->GetSocket().non_blocking(true, ignored);
 }
 
 void Client::EndReceiving(const boost::shared_ptr<Session>& session) {

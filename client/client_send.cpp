@@ -66,8 +66,28 @@ void Client::StartWrite(const boost::shared_ptr<Session>& session) {
     session->writing = false;
     return;
   }
+  auto& socket = session->socket->GetSocket();
+  size_t sent = 0;
+  // Once connected the socket is non-blocking: the queue usually leaves in place, which saves
+  // the reactor a turn for the write's completion. What the socket does not take is written
+  // asynchronously, as before.
+  if (socket.non_blocking()) {
+    boost::system::error_code error;
+    sent = socket.write_some(boost::asio::buffer(session->writebuffer), error);
+    if (error == boost::asio::error::would_block || error == boost::asio::error::try_again) {
+      sent = 0;
+    } else if (error) {
+      FailWrite(session);
+      return;
+    }
+    byteswritten_ += sent;
+    if (sent == session->writebuffer.size()) {
+      session->writing = false;
+      return;
+    }
+  }
   const boost::shared_ptr<Client> self = shared_from_this();
-  boost::asio::async_write(session->socket->GetSocket(), boost::asio::buffer(session->writebuffer),
+  boost::asio::async_write(socket, boost::asio::buffer(session->writebuffer) + sent,
                            boost::asio::bind_executor(strand_, [self, session](const boost::system::error_code& error,
                                                                                size_t size) {
                              self->HandleWrite(session, error, size);
@@ -79,16 +99,20 @@ void Client::HandleWrite(const boost::shared_ptr<Session>& session, const boost:
   if (!error) byteswritten_ += size;
   ClientLock lock(mutex_);
   if (error) {
-    // The failed bytes are dropped and nothing more is written on this session.
-    session->writing = false;
-    session->writefailed = true;
-    session->writequeue.clear();
-    boost::system::error_code ignored;
-    session->socket->GetSocket().close(ignored);
-    RaiseDisconnected(session);
+    FailWrite(session);
     return;
   }
   StartWrite(session);
+}
+
+void Client::FailWrite(const boost::shared_ptr<Session>& session) {
+  // The failed bytes are dropped and nothing more is written on this session.
+  session->writing = false;
+  session->writefailed = true;
+  session->writequeue.clear();
+  boost::system::error_code ignored;
+  session->socket->GetSocket().close(ignored);
+  RaiseDisconnected(session);
 }
 
 }  // namespace quarvex::client

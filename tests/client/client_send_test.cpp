@@ -19,14 +19,13 @@ using quarvex::test::Frame;
 TEST_F(ConnectionTest, FramesQueuedDuringAWriteFollowInOrder) {
   ASSERT_EQ(Connect(), boost::system::error_code());
   // Nothing runs the I/O context between these calls: the frames collect in the queue and
-  // the pump sends them as one write; the one made while that write is in flight follows in
-  // the next.
+  // the pump sends them as one write; the one made after it follows in the next.
   for (int i = 0; i < 10; ++i) client_->KeepAlive();
   EXPECT_EQ(client_->GetBytesWritten(), 0u);
   io_.restart();
-  io_.poll_one();  // the pump starts the write of the ten
+  io_.poll_one();  // the pump writes the ten at once
+  std::vector<uint64_t> written{client_->GetBytesWritten()};
   client_->KeepAlive();
-  std::vector<uint64_t> written;
   const auto deadline = std::chrono::steady_clock::now() + quarvex::test::kDefaultWait;
   while (client_->GetBytesWritten() < 11 * 12 && std::chrono::steady_clock::now() < deadline) {
     io_.restart();
@@ -61,6 +60,31 @@ TEST_F(ConnectionTest, RawSendKeepsPiecesInOrderAndSkipsNullOnes) {
   EXPECT_EQ(frames[1], (Frame{kKeepAliveMessage, 8, {1, 2}}));
   EXPECT_EQ(frames[2], (Frame{kKeepAliveMessage, 7, {}}));
   EXPECT_EQ(frames[3], (Frame{kKeepAliveMessage, 7, {}}));
+}
+
+// More than a socket takes at once: the pump sends what it can in place and the rest
+// asynchronously; every byte arrives once and in order, and frames queued meanwhile follow.
+TEST_F(ConnectionTest, AWriteLargerThanTheSocketTakesArrivesWholeAndInOrder) {
+  ASSERT_EQ(Connect(), boost::system::error_code());
+  Bytes big;
+  for (int i = 0; i < 12; ++i) {
+    const Bytes frame = quarvex::test::EncodeFrame(Frame{kKeepAliveMessage, static_cast<uint16_t>(100 + i),
+                                                         Bytes(1u << 20, static_cast<uint8_t>(i))});
+    big.insert(big.end(), frame.begin(), frame.end());
+  }
+  client_->Send(reinterpret_cast<const char*>(big.data()), big.size());
+  io_.restart();
+  io_.poll_one();  // the pump: part in place, the rest left to an asynchronous write
+  client_->KeepAlive();
+  ASSERT_TRUE(server_.WaitForFrameCount(13));
+  const std::vector<Frame> frames = server_.Frames();
+  for (int i = 0; i < 12; ++i) {
+    EXPECT_EQ(frames[i], (Frame{kKeepAliveMessage, static_cast<uint16_t>(100 + i),
+                                Bytes(1u << 20, static_cast<uint8_t>(i))}));
+  }
+  EXPECT_EQ(frames[12].message, kKeepAliveMessage);
+  EXPECT_EQ(frames[12].sequence, 1);
+  ASSERT_TRUE(server_.Await([&] { return client_->GetBytesWritten() == big.size() + 12; }));
 }
 
 TEST_F(ConnectionTest, SequenceWrapsToZero) {
@@ -112,7 +136,7 @@ TEST_F(ConnectionTest, FailedWriteOfAnEarlierConnectionLeavesTheNextOpen) {
   client_->Send(flood.data(), flood.size());
   io_.restart();
   io_.poll();
-  ASSERT_EQ(client_->GetBytesWritten(), 0u) << "the write is still in flight";
+  ASSERT_LT(client_->GetBytesWritten(), flood.size()) << "the write is still in flight";
 
   server_.Reply(kKeepAliveMessage, Bytes{});
   ASSERT_EQ(Connect(), boost::system::error_code());
