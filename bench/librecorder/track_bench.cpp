@@ -10,6 +10,7 @@
 // map page, the chunk in one write, its map page, its index page.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -108,13 +109,44 @@ struct AlignedBlock {
   void* data = nullptr;
 };
 
+uint64_t PageFaults() {
+  rusage usage{};
+  ::getrusage(RUSAGE_THREAD, &usage);
+  return static_cast<uint64_t>(usage.ru_minflt + usage.ru_majflt);
+}
+
+void SetFaultsPerChunk(benchmark::State& state, uint64_t faults) {
+  state.counters["faults/chunk"] = benchmark::Counter(static_cast<double>(faults), benchmark::Counter::kAvgIterations);
+}
+
 void BM_TrackWrite(benchmark::State& state) {
   Store store(kCountLimit);
   const std::vector<uint8_t> payload(kFrameSize, 0x5A);
   for (uint64_t c = 1; c < kCountLimit; ++c) store.WriteChunk(payload);
   uint64_t frames = 0;
+  const uint64_t faults = PageFaults();
   for (auto _ : state) frames += store.WriteChunk(payload);
+  SetFaultsPerChunk(state, PageFaults() - faults);
   state.SetItemsProcessed(static_cast<int64_t>(frames));
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * C));
+}
+
+// A track's first chunk, whose writer buffer is new: what a recorder pays once per track.
+void BM_TrackFirstChunk(benchmark::State& state) {
+  const std::vector<uint8_t> payload(kFrameSize, 0x5A);
+  uint64_t faults = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto store = std::make_unique<Store>(kCountLimit);
+    const uint64_t before = PageFaults();
+    state.ResumeTiming();
+    store->WriteChunk(payload);
+    state.PauseTiming();
+    faults += PageFaults() - before;
+    store.reset();
+    state.ResumeTiming();
+  }
+  SetFaultsPerChunk(state, faults);
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * C));
 }
 
@@ -135,6 +167,7 @@ void BM_PlainDirectWrite(benchmark::State& state) {
     write(page.data, kPage, kPage);
     write(page.data, kPage, index_page);
   }
+  const uint64_t faults = PageFaults();
   for (auto _ : state) {
     write(page.data, kPage, index_page);
     write(page.data, kPage, kPage);
@@ -143,6 +176,7 @@ void BM_PlainDirectWrite(benchmark::State& state) {
     write(page.data, kPage, index_page);
     chunk = chunk + 1 == kStoreChunks ? kIndexChunk + 1 : chunk + 1;
   }
+  SetFaultsPerChunk(state, PageFaults() - faults);
   ::close(fd);
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * kFramesPerChunk));
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * C));
@@ -190,6 +224,7 @@ void BM_PlainDirectRead(benchmark::State& state) {
 
 BENCHMARK(BM_TrackWrite)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(kTimedChunks);
 BENCHMARK(BM_PlainDirectWrite)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(kTimedChunks);
+BENCHMARK(BM_TrackFirstChunk)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 BENCHMARK(BM_CursorRead)->UseRealTime();
 BENCHMARK(BM_PlainDirectRead)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -235,6 +270,7 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
   PrintRatio(reporter, "track writing, 64 MiB chunks", "BM_TrackWrite", "BM_PlainDirectWrite", 1.0);
+  PrintRatio(reporter, "a track's first chunk", "BM_TrackFirstChunk", "BM_PlainDirectWrite", 1.0);
   // The plain read moves one chunk per iteration; the cursor one frame.
   PrintRatio(reporter, "cursor reading, frames per chunk", "BM_CursorRead", "BM_PlainDirectRead",
              1.0 / static_cast<double>(kFramesPerChunk));
