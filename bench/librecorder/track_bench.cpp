@@ -6,8 +6,8 @@
 // chunks the count limit keeps before the clock starts (the writer's chunk buffer then exists,
 // as it does in a recorder after its first chunk), then every timed iteration is one chunk
 // with its retention. The plain writer issues the writes that chunk needs, of the same sizes,
-// to a store file of the same kind on the same file system: the oldest chunk's index page and
-// map page, the chunk in one write, its map page, its index page.
+// to a store file of the same kind on the same file system, from memory of the same kind: the
+// oldest chunk's index page and map page, the chunk in one write, its map page, its index page.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -25,6 +25,7 @@
 
 #include "librecorder/file.h"
 #include "librecorder/track.h"
+#include "platform/memory_advice.h"
 #include "support/store_builder/store_builder.h"
 #include "support/temp_dir/temp_dir.h"
 
@@ -101,8 +102,9 @@ struct Store {
 };
 
 struct AlignedBlock {
-  explicit AlignedBlock(uint64_t size) {
+  explicit AlignedBlock(uint64_t size, bool large_pages = false) {
     if (posix_memalign(&data, 4096, size) != 0) std::abort();
+    if (large_pages) platform::AdviseWholeUse(data, size);
     std::memset(data, 0x5A, size);
   }
   ~AlignedBlock() { free(data); }
@@ -150,12 +152,15 @@ void BM_TrackFirstChunk(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * C));
 }
 
-void BM_PlainDirectWrite(benchmark::State& state) {
+// `large_pages`: the block is memory of the kind the track's writer buffer is (advised for
+// whole use), so that the ratio shows the track's own cost; without, what a plain writer
+// with an ordinary allocation gets (one request then carries fewer bytes).
+void PlainDirectWrite(benchmark::State& state, bool large_pages) {
   test_support::TempDir dir;
   MakeStoreFile(dir / "plain");
   const int fd = ::open((dir / "plain").c_str(), O_RDWR | O_DIRECT | O_DSYNC | O_CLOEXEC);
   if (fd < 0) return state.SkipWithError("open");
-  AlignedBlock block(C);
+  AlignedBlock block(C, large_pages);
   AlignedBlock page(kPage);
   const auto write = [&](const void* data, uint64_t size, uint64_t at) {
     if (::pwrite(fd, data, size, static_cast<off_t>(at)) != static_cast<ssize_t>(size)) state.SkipWithError("write");
@@ -181,6 +186,9 @@ void BM_PlainDirectWrite(benchmark::State& state) {
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * kFramesPerChunk));
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * C));
 }
+
+void BM_PlainDirectWrite(benchmark::State& state) { PlainDirectWrite(state, true); }
+void BM_PlainDirectWriteSmallPages(benchmark::State& state) { PlainDirectWrite(state, false); }
 
 void BM_CursorRead(benchmark::State& state) {
   Store store(0);
@@ -224,6 +232,7 @@ void BM_PlainDirectRead(benchmark::State& state) {
 
 BENCHMARK(BM_TrackWrite)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(kTimedChunks);
 BENCHMARK(BM_PlainDirectWrite)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(kTimedChunks);
+BENCHMARK(BM_PlainDirectWriteSmallPages)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(kTimedChunks);
 BENCHMARK(BM_TrackFirstChunk)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 BENCHMARK(BM_CursorRead)->UseRealTime();
 BENCHMARK(BM_PlainDirectRead)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -270,6 +279,8 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
   PrintRatio(reporter, "track writing, 64 MiB chunks", "BM_TrackWrite", "BM_PlainDirectWrite", 1.0);
+  PrintRatio(reporter, "track writing, against plain writes from small pages", "BM_TrackWrite",
+             "BM_PlainDirectWriteSmallPages", 1.0);
   PrintRatio(reporter, "a track's first chunk", "BM_TrackFirstChunk", "BM_PlainDirectWrite", 1.0);
   // The plain read moves one chunk per iteration; the cursor one frame.
   PrintRatio(reporter, "cursor reading, frames per chunk", "BM_CursorRead", "BM_PlainDirectRead",
