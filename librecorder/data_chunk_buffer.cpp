@@ -46,7 +46,7 @@ int DataChunkBuffer::Load(ChunkRef where, uint64_t& count) {
   valid_.assign(page_count_, false);
   if (count == 0) {
     // A new chunk: frames fill it and its first flush writes every page, so each page is
-    // touched. With large pages a 64 MiB buffer faults in a few dozen times, not 16384.
+    // touched. With large pages a 64 MiB buffer faults in some 500 times, not 16384.
     if (!large_pages_) platform::AdviseWholeUse(bytes_.data(), bytes_.size());
     large_pages_ = true;
     return 0;
