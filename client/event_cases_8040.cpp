@@ -54,6 +54,8 @@ void ReadMountPoint(const MountPoint& mount, DecodeBudget& budget, Call call) {
        Text(mount.type(), budget), Text(mount.source(), budget));
 }
 
+// Through the budgeted converter of the server state rather than quarvex::UnpackLayout, which
+// gives the same record but charges nothing: a layout's windows and views may alias.
 template <typename Layout, typename Call>
 void ReadLayout(const Layout& event, DecodeBudget& budget, Call call) {
   if (event.layout() == nullptr) return;

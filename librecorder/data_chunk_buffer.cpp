@@ -6,6 +6,7 @@
 
 #include "librecorder/file.h"
 #include "librecorder/result_codes.h"
+#include "platform/memory_advice.h"
 #include "utility/crypto.h"
 
 namespace librecorder {
@@ -36,11 +37,20 @@ int DataChunkBuffer::Load(ChunkRef where, uint64_t& count) {
   // zeroed first, and the first flush of a new chunk zeroes the pages no frame has touched.
   // So the bytes of a buffer used before for another chunk of the same size can stay: the
   // memory is kept, and a large chunk does not fault in every page again.
-  if (bytes_.size() != chunk_size_ && !bytes_.AllocateUninitialized(chunk_size_)) return kLoadAlloc;
+  if (bytes_.size() != chunk_size_) {
+    if (!bytes_.AllocateUninitialized(chunk_size_)) return kLoadAlloc;
+    large_pages_ = false;
+  }
   zeroed_ = false;
   page_count_ = chunk_size_ / kPageSize;
   valid_.assign(page_count_, false);
-  if (count == 0) return 0;
+  if (count == 0) {
+    // A new chunk: frames fill it and its first flush writes every page, so each page is
+    // touched. With large pages a 64 MiB buffer faults in some 500 times, not 16384.
+    if (!large_pages_) platform::AdviseWholeUse(bytes_.data(), bytes_.size());
+    large_pages_ = true;
+    return 0;
+  }
   if (count != kUndetermined) {
     // One record more than fits cannot be a count this chunk ever had.
     if (count >= RecordCapacity()) return kLoadKnownRead;

@@ -65,6 +65,7 @@ class DataChunkBuffer {
   uint64_t page_count_ = 0;
   uint64_t flushed_ = 0;
   bool zeroed_ = false;  // every page not yet valid holds zeros
+  bool large_pages_ = false;  // the bytes were advised for whole use
 };
 
 }  // namespace librecorder

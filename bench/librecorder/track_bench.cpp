@@ -1,27 +1,70 @@
-// Frames written per second (and MB/s) by a track into a store on the local disk, and cursor
-// reads per second, each beside a plain sequential O_DIRECT write or read of the same bytes.
-// The ratios are the figures.
+// Chunks written per second by a track into a store on the local disk, beside plain
+// O_DIRECT|O_DSYNC writes of the same pages; cursor reads beside plain O_DIRECT reads. The
+// ratios, printed at the end from the medians, are the figures.
+//
+// Writing is measured in its steady state: each repetition opens one store and writes the
+// chunks the count limit keeps before the clock starts (the writer's chunk buffer then exists,
+// as it does in a recorder after its first chunk), then every timed iteration is one chunk
+// with its retention. The plain writer issues the writes that chunk needs, of the same sizes,
+// to a store file of the same kind on the same file system, from memory of the same kind: the
+// oldest chunk's index page and map page, the chunk in one write, its map page, its index page.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <mutex>
+#include <string>
+#include <vector>
 
 #include "librecorder/file.h"
 #include "librecorder/track.h"
+#include "platform/memory_advice.h"
 #include "support/store_builder/store_builder.h"
 #include "support/temp_dir/temp_dir.h"
 
 namespace {
 
 constexpr uint64_t C = uint64_t{64} << 20;
-constexpr uint64_t kChunks = 8;
+constexpr uint64_t kPage = 4096;
+constexpr uint64_t kStoreChunks = 10;  // the map in chunk 0, the index in chunk 1, 8 data chunks
+constexpr uint64_t kIndexChunk = 1;
+constexpr uint64_t kCountLimit = 4;
+constexpr uint64_t kTimedChunks = 8;
 constexpr uint64_t kFrameSize = 16384;
 constexpr uint64_t kFramesPerChunk = C / (kFrameSize + 64) - 2;
 constexpr uint32_t kTrack = 1;
+
+uint64_t ChunkOffset(uint64_t chunk) { return kPage + chunk * C; }
+
+// A store file with every block written once, as in a store recorded into for a while: no
+// timed write pays for the first write into a hole or an unwritten extent.
+void MakeStoreFile(const std::filesystem::path& path) {
+  store_builder::StoreBuilder b(C, kStoreChunks, 1);
+  b.SetMapEntry(kIndexChunk, 0, store_builder::kIndex);
+  b.WriteTo(path);
+  const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+  if (fd < 0) std::abort();
+  const uint64_t size = kPage + kStoreChunks * C;
+  std::vector<uint8_t> block(C);
+  for (uint64_t at = 0; at < size;) {
+    const uint64_t n = std::min(C, size - at);
+    if (::pread(fd, block.data(), n, static_cast<off_t>(at)) != static_cast<ssize_t>(n) ||
+        ::pwrite(fd, block.data(), n, static_cast<off_t>(at)) != static_cast<ssize_t>(n)) {
+      std::abort();
+    }
+    at += n;
+  }
+  if (::fdatasync(fd) != 0) std::abort();
+  (void)::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+  ::close(fd);
+}
 
 struct Store {
   test_support::TempDir dir;
@@ -30,9 +73,7 @@ struct Store {
   uint64_t time = 0;
 
   explicit Store(uint64_t count_limit) {
-    store_builder::StoreBuilder b(C, kChunks, 1);
-    b.SetMapEntry(1, 0, store_builder::kIndex);
-    b.WriteTo(dir / "store");
+    MakeStoreFile(dir / "store");
     file = std::make_unique<librecorder::File>(0);
     track = std::make_unique<librecorder::Track>();
     if (file->Init(dir / "store", 0, C, 1).code != 0 ||
@@ -46,7 +87,8 @@ struct Store {
   uint64_t WriteChunk(const std::vector<uint8_t>& payload) {
     std::lock_guard<utility::RecursiveMutex> lock(track->GetMutex());
     if (track->ApplyRetention(time) != 0) std::abort();
-    if (track->StartChunk(file.get(), file->PopFreeChunk()) != 0) std::abort();
+    const uint64_t chunk = file->PopFreeChunk();
+    if (chunk == 0 || track->StartChunk(file.get(), chunk) != 0) std::abort();
     uint64_t frames = 0;
     while (track->PrepareWrite(payload.size(), 0, 0, false)) {
       if (track->WriteFrame(false, {{{payload.data(), payload.size()}, {}, {}}}, time) != 0) std::abort();
@@ -60,37 +102,93 @@ struct Store {
 };
 
 struct AlignedBlock {
-  explicit AlignedBlock(uint64_t size) {
+  explicit AlignedBlock(uint64_t size, bool large_pages = false) {
     if (posix_memalign(&data, 4096, size) != 0) std::abort();
+    if (large_pages) platform::AdviseWholeUse(data, size);
     std::memset(data, 0x5A, size);
   }
   ~AlignedBlock() { free(data); }
   void* data = nullptr;
 };
 
-void BM_TrackWrite(benchmark::State& state) {
-  Store store(kChunks - 4);
-  const std::vector<uint8_t> payload(kFrameSize, 0x5A);
-  uint64_t frames = 0;
-  for (auto _ : state) frames += store.WriteChunk(payload);
-  state.SetItemsProcessed(static_cast<int64_t>(frames));
-  state.SetBytesProcessed(static_cast<int64_t>(frames * kFrameSize));
+uint64_t PageFaults() {
+  rusage usage{};
+  ::getrusage(RUSAGE_THREAD, &usage);
+  return static_cast<uint64_t>(usage.ru_minflt + usage.ru_majflt);
 }
 
-void BM_PlainDirectWrite(benchmark::State& state) {
-  test_support::TempDir dir;
-  const int fd = ::open((dir / "plain").c_str(), O_CREAT | O_RDWR | O_DIRECT | O_DSYNC, 0600);
-  if (fd < 0) return state.SkipWithError("open");
-  AlignedBlock block(C);
-  uint64_t at = 0;
+void SetFaultsPerChunk(benchmark::State& state, uint64_t faults) {
+  state.counters["faults/chunk"] = benchmark::Counter(static_cast<double>(faults), benchmark::Counter::kAvgIterations);
+}
+
+void BM_TrackWrite(benchmark::State& state) {
+  Store store(kCountLimit);
+  const std::vector<uint8_t> payload(kFrameSize, 0x5A);
+  for (uint64_t c = 1; c < kCountLimit; ++c) store.WriteChunk(payload);
+  uint64_t frames = 0;
+  const uint64_t faults = PageFaults();
+  for (auto _ : state) frames += store.WriteChunk(payload);
+  SetFaultsPerChunk(state, PageFaults() - faults);
+  state.SetItemsProcessed(static_cast<int64_t>(frames));
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * C));
+}
+
+// A track's first chunk, whose writer buffer is new: what a recorder pays once per track.
+void BM_TrackFirstChunk(benchmark::State& state) {
+  const std::vector<uint8_t> payload(kFrameSize, 0x5A);
+  uint64_t faults = 0;
   for (auto _ : state) {
-    if (::pwrite(fd, block.data, C, static_cast<off_t>(at)) != static_cast<ssize_t>(C)) state.SkipWithError("write");
-    at = (at + C) % (kChunks * C);
+    state.PauseTiming();
+    auto store = std::make_unique<Store>(kCountLimit);
+    const uint64_t before = PageFaults();
+    state.ResumeTiming();
+    store->WriteChunk(payload);
+    state.PauseTiming();
+    faults += PageFaults() - before;
+    store.reset();
+    state.ResumeTiming();
   }
+  SetFaultsPerChunk(state, faults);
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * C));
+}
+
+// `large_pages`: the block is memory of the kind the track's writer buffer is (advised for
+// whole use), so that the ratio shows the track's own cost; without, what a plain writer
+// with an ordinary allocation gets (one request then carries fewer bytes).
+void PlainDirectWrite(benchmark::State& state, bool large_pages) {
+  test_support::TempDir dir;
+  MakeStoreFile(dir / "plain");
+  const int fd = ::open((dir / "plain").c_str(), O_RDWR | O_DIRECT | O_DSYNC | O_CLOEXEC);
+  if (fd < 0) return state.SkipWithError("open");
+  AlignedBlock block(C, large_pages);
+  AlignedBlock page(kPage);
+  const auto write = [&](const void* data, uint64_t size, uint64_t at) {
+    if (::pwrite(fd, data, size, static_cast<off_t>(at)) != static_cast<ssize_t>(size)) state.SkipWithError("write");
+  };
+  const uint64_t index_page = ChunkOffset(kIndexChunk);
+  uint64_t chunk = kIndexChunk + 1;
+  for (uint64_t c = 1; c < kCountLimit; ++c) {
+    write(block.data, C, ChunkOffset(chunk++));
+    write(page.data, kPage, kPage);
+    write(page.data, kPage, index_page);
+  }
+  const uint64_t faults = PageFaults();
+  for (auto _ : state) {
+    write(page.data, kPage, index_page);
+    write(page.data, kPage, kPage);
+    write(block.data, C, ChunkOffset(chunk));
+    write(page.data, kPage, kPage);
+    write(page.data, kPage, index_page);
+    chunk = chunk + 1 == kStoreChunks ? kIndexChunk + 1 : chunk + 1;
+  }
+  SetFaultsPerChunk(state, PageFaults() - faults);
   ::close(fd);
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * kFramesPerChunk));
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kFramesPerChunk * kFrameSize));
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * C));
 }
+
+void BM_PlainDirectWrite(benchmark::State& state) { PlainDirectWrite(state, true); }
+void BM_PlainDirectWriteSmallPages(benchmark::State& state) { PlainDirectWrite(state, false); }
 
 void BM_CursorRead(benchmark::State& state) {
   Store store(0);
@@ -132,11 +230,60 @@ void BM_PlainDirectRead(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kFramesPerChunk * kFrameSize));
 }
 
-BENCHMARK(BM_TrackWrite)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_PlainDirectWrite)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_TrackWrite)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(kTimedChunks);
+BENCHMARK(BM_PlainDirectWrite)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(kTimedChunks);
+BENCHMARK(BM_PlainDirectWriteSmallPages)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(kTimedChunks);
+BENCHMARK(BM_TrackFirstChunk)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 BENCHMARK(BM_CursorRead)->UseRealTime();
 BENCHMARK(BM_PlainDirectRead)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// Keeps every repetition's time per iteration, so that the ratios come from the medians.
+class MedianReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    ConsoleReporter::ReportRuns(runs);
+    for (const auto& run : runs) {
+      if (run.run_type == Run::RT_Iteration && !run.error_occurred) ns_[run.run_name.function_name].push_back(run.GetAdjustedRealTime());
+    }
+  }
+  double Median(const std::string& name) const {
+    const auto it = ns_.find(name);
+    if (it == ns_.end()) return 0;
+    std::vector<double> v = it->second;
+    std::sort(v.begin(), v.end());
+    return v.size() % 2 == 1 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+  }
+  size_t Count(const std::string& name) const {
+    const auto it = ns_.find(name);
+    return it == ns_.end() ? 0 : it->second.size();
+  }
+
+ private:
+  std::map<std::string, std::vector<double>> ns_;
+};
+
+void PrintRatio(const MedianReporter& r, const char* what, const char* track, const char* plain, double plain_per_track) {
+  const double t = r.Median(track);
+  const double p = r.Median(plain);
+  if (t <= 0 || p <= 0) return;
+  std::printf("%s: %.2f of the plain speed (medians of %zu and %zu repetitions)\n", what, plain_per_track * p / t,
+              r.Count(track), r.Count(plain));
+}
+
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  MedianReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  benchmark::Shutdown();
+  PrintRatio(reporter, "track writing, 64 MiB chunks", "BM_TrackWrite", "BM_PlainDirectWrite", 1.0);
+  PrintRatio(reporter, "track writing, against plain writes from small pages", "BM_TrackWrite",
+             "BM_PlainDirectWriteSmallPages", 1.0);
+  PrintRatio(reporter, "a track's first chunk", "BM_TrackFirstChunk", "BM_PlainDirectWrite", 1.0);
+  // The plain read moves one chunk per iteration; the cursor one frame.
+  PrintRatio(reporter, "cursor reading, frames per chunk", "BM_CursorRead", "BM_PlainDirectRead",
+             1.0 / static_cast<double>(kFramesPerChunk));
+  return 0;
+}

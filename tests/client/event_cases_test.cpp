@@ -155,5 +155,22 @@ TEST_F(EventCasesTest, AnEventOverItsDecodeBudgetIsDropped) {
   EXPECT_TRUE(Dispatch(false, 8076, body).empty());
 }
 
+TEST_F(EventCasesTest, ALayoutOverItsDecodeBudgetIsDropped) {
+  // `count` offsets to one window of 1000 offsets to one view. At 900 windows, 8 kB that
+  // verify (fewer than a million tables) ask for 22 MB of records. The layout events read
+  // through the budgeted converter of the server state, not the unbudgeted
+  // quarvex::UnpackLayout, which would copy them all.
+  const auto layout_added = [](size_t count) {
+    flatbuffers::FlatBufferBuilder b;
+    const auto view = quarvex::CreateLayoutView(b, 1, 2, 3, 4, 5, 6);
+    const auto views = b.CreateVector(std::vector<flatbuffers::Offset<quarvex::LayoutView>>(1000, view));
+    const auto window = quarvex::CreateLayoutWindow(b, 7, true, false, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, views);
+    const auto windows = b.CreateVector(std::vector<flatbuffers::Offset<quarvex::LayoutWindow>>(count, window));
+    return testing::Finish(b, quarvex::CreateLayoutAdded(b, quarvex::CreateLayout(b, 8, b.CreateString("Wall"), windows)));
+  };
+  EXPECT_EQ(Dispatch(false, 8068, layout_added(9)).size(), 1u);
+  EXPECT_TRUE(Dispatch(false, 8068, layout_added(900)).empty());
+}
+
 }  // namespace
 }  // namespace quarvex::client

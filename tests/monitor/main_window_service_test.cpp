@@ -71,6 +71,20 @@ TEST_F(MainWindowServiceTest, MenuFollowsTheServiceState) {
   ASSERT_TRUE(testsupport::WaitFor([&] { return First(Menu()) == "Start"; }));
 }
 
+// The service starts between the window's subscription and the answer to its first read: the
+// notification is newer than what that read returns, and the menu follows the notification.
+TEST_F(MainWindowServiceTest, ANotificationBeforeTheFirstReadIsAnsweredWins) {
+  AddServer("inactive");
+  // The first read is the subscription's own, the second the window's.
+  system_.systemd().ChangeActiveStateDuringRead(kUnit, 2, "active");
+  monitor::CreateMainWindow();
+  ASSERT_EQ(system_.systemd().ChangesHandledDuringRead(), 1);
+  EXPECT_EQ(First(Menu()).toStdString(), "Stop");
+  // The queued rebuild of the notification, and later changes, keep following the service.
+  system_.systemd().SetActiveState(kUnit, "inactive");
+  ASSERT_TRUE(testsupport::WaitFor([&] { return First(Menu()) == "Start"; }));
+}
+
 TEST_F(MainWindowServiceTest, RunningServiceOffersStopAndItsFailureIsShown) {
   AddServer("active");
   monitor::CreateMainWindow();

@@ -239,6 +239,60 @@ void FakeSystemd::EmitActiveState(const std::string& name, bool with_value) {
   if (r < 0) std::abort();
 }
 
+void FakeSystemd::ChangeActiveStateDuringRead(const std::string& name, int read,
+                                              const std::string& state) {
+  std::lock_guard lock(mutex_);
+  late_change_ = LateChange{name, read, 0, state};
+}
+
+int FakeSystemd::ChangesHandledDuringRead() const {
+  std::lock_guard lock(mutex_);
+  return late_changes_handled_;
+}
+
+void FakeSystemd::ChangeDuringRead(const std::string& name) {
+  std::string state;
+  {
+    std::lock_guard lock(mutex_);
+    LateChange& change = late_change_;
+    if (change.read == 0 || change.unit != name || ++change.reads < change.read) return;
+    state = change.state;
+    change = LateChange{};
+    units_[name].active_state = state;
+  }
+  EmitActiveState(name, true);
+  const bool handled = PingSubscribers();
+  std::lock_guard lock(mutex_);
+  if (handled) ++late_changes_handled_;
+}
+
+bool FakeSystemd::PingSubscribers() {
+  std::vector<std::string> subscribers;
+  {
+    std::lock_guard lock(mutex_);
+    subscribers = subscribers_;
+  }
+  bool answered = true;
+  for (const auto& subscriber : subscribers) {
+    sd_bus_message* ping = nullptr;
+    sd_bus_message* reply = nullptr;
+    sd_bus_error error = SD_BUS_ERROR_NULL;
+    int r = sd_bus_message_new_method_call(bus_, &ping, subscriber.c_str(), "/",
+                                           "org.freedesktop.DBus.Peer", "Ping");
+    // Bounded: a subscriber stuck in a call to this thread would never answer.
+    if (r >= 0) r = sd_bus_call(bus_, ping, 5'000'000, &error, &reply);
+    // A subscriber that has gone away has nothing left to handle.
+    if (r < 0 && !sd_bus_error_has_name(&error, SD_BUS_ERROR_SERVICE_UNKNOWN) &&
+        !sd_bus_error_has_name(&error, SD_BUS_ERROR_NAME_HAS_NO_OWNER)) {
+      answered = false;
+    }
+    sd_bus_error_free(&error);
+    sd_bus_message_unref(reply);
+    sd_bus_message_unref(ping);
+  }
+  return answered;
+}
+
 void FakeSystemd::DenyCalls(const std::string& error_name) {
   std::lock_guard lock(mutex_);
   deny_calls_ = error_name;
@@ -301,6 +355,8 @@ int FakeSystemd::HandleMethod(sd_bus_message* message, sd_bus_error* error) {
   Record(call);
 
   std::unique_lock lock(mutex_);
+  const char* sender = sd_bus_message_get_sender(message);
+  if (method == "Subscribe" && sender != nullptr) subscribers_.emplace_back(sender);
   if (method == "LoadUnit") {
     if (units_.count(names[0]) == 0) {
       Unit unit;
@@ -357,7 +413,7 @@ int FakeSystemd::OnProperty(sd_bus* /*bus*/, const char* /*path*/, const char* /
                             sd_bus_error* error) {
   auto* object = static_cast<UnitObject*>(userdata);
   FakeSystemd* self = object->owner;
-  std::lock_guard lock(self->mutex_);
+  std::unique_lock lock(self->mutex_);
   if (self->deny_properties_) {
     return sd_bus_error_set(error, SD_BUS_ERROR_ACCESS_DENIED, "property read refused");
   }
@@ -366,7 +422,12 @@ int FakeSystemd::OnProperty(sd_bus* /*bus*/, const char* /*path*/, const char* /
   if (name == "Id") return sd_bus_message_append(reply, "s", unit.name.c_str());
   if (name == "Description") return sd_bus_message_append(reply, "s", unit.description.c_str());
   if (name == "LoadState") return sd_bus_message_append(reply, "s", unit.load_state.c_str());
-  if (name == "ActiveState") return sd_bus_message_append(reply, "s", unit.active_state.c_str());
+  if (name == "ActiveState") {
+    const std::string answer = unit.active_state;
+    lock.unlock();
+    self->ChangeDuringRead(object->name);
+    return sd_bus_message_append(reply, "s", answer.c_str());
+  }
   if (name == "SubState") {
     return sd_bus_message_append(reply, "s", SubStateOf(unit.active_state).c_str());
   }

@@ -7,7 +7,8 @@
 // | LoadUnit                       | unknown names load as "not-found"      |
 // | StartUnit / StopUnit           | ActiveState "active" / "inactive"      |
 // | EnableUnitFiles / DisableUnitFiles / MaskUnitFiles / UnmaskUnitFiles | UnitFileState |
-// | Reload, Subscribe              | recorded only                          |
+// | Reload                         | recorded only                          |
+// | Subscribe                      | recorded; the caller is a subscriber   |
 //
 // Every call is recorded as "Method arg1 arg2 ..." (string arguments only).
 
@@ -58,6 +59,14 @@ class FakeSystemd {
   void DenyCalls(const std::string& error_name);
   // Property reads fail with org.freedesktop.DBus.Error.AccessDenied.
   void DenyProperties(bool deny);
+  // At the `read`-th read of the unit's ActiveState from now on (counting from 1), the unit
+  // moves to `state` between the read and its answer: the change is emitted, every subscriber
+  // is pinged, and only then the read is answered with the state it asked for. A connection
+  // handles its messages in order, and the signal went out before the ping on this one
+  // connection: when every ping is answered, every subscriber has handled the change.
+  void ChangeActiveStateDuringRead(const std::string& name, int read, const std::string& state);
+  // How many such changes were handled by every subscriber before their read was answered.
+  int ChangesHandledDuringRead() const;
 
   std::vector<std::string> Calls() const;
   // Waits (bounded) until `call` has been recorded.
@@ -80,6 +89,10 @@ class FakeSystemd {
   void Post(std::function<void()> task);
   void RegisterUnit(const std::string& name);  // bus thread, mutex held
   void EmitActiveState(const std::string& name, bool with_value);  // bus thread
+  // Pings every subscriber that is still connected; false when one does not answer in time.
+  bool PingSubscribers();  // bus thread
+  // Counts a read of `name`'s ActiveState and makes the change armed for it.
+  void ChangeDuringRead(const std::string& name);  // bus thread
   void Record(std::string call);
 
   int HandleMethod(sd_bus_message* message, sd_bus_error* error);
@@ -97,6 +110,14 @@ class FakeSystemd {
   std::string deny_calls_;
   bool deny_properties_ = false;
   unsigned next_job_ = 1;
+  std::vector<std::string> subscribers_;  // unique names of the callers of Subscribe
+  struct LateChange {
+    std::string unit;
+    int read = 0;  // the read it waits for; 0: none armed
+    int reads = 0;
+    std::string state;
+  } late_change_;
+  int late_changes_handled_ = 0;
 
   std::thread thread_;
 };
