@@ -81,10 +81,9 @@ boost::weak_ptr<sock::ConnectionBlock> Client::Connect(const sock::ProxyParams& 
     session = boost::make_shared<Session>(io_context_, strand_);
     session_ = session;
   }
-  // Started without the client mutex: the socket's completion runs under its connection
-  // block's lock and then takes the client mutex, so holding the client mutex here would take
-  // the two in the other order. A Disconnect in between ends the session, and its completion
-  // then reports the connect as aborted.
+  // The caller may hold the client mutex (a request callback does): the socket library takes
+  // its block's lock only to deliver, and the completion takes the client mutex after it. A
+  // Disconnect in between ends the session, and its completion then reports the connect as aborted.
   return session->socket->Connect(
       proxyparams, host, port,
       [weak, session, host, port, upgrade, callback = std::move(callback)](

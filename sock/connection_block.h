@@ -1,6 +1,8 @@
 #pragma once
 // The one-shot guard of a connect attempt and the caller's cancellable handle to it.
 
+#include <atomic>
+
 #include <boost/shared_ptr.hpp>
 #include <boost/weak_ptr.hpp>
 
@@ -15,7 +17,10 @@ class ConnectionBlock {
   ConnectionBlock(const ConnectionBlock&) = delete;
   ConnectionBlock& operator=(const ConnectionBlock&) = delete;
 
-  bool connected_;  // the completion is still due; guarded by mutex_
+  // The completion is still due. Tested and cleared under mutex_, which orders delivery
+  // against a cancel; the library's own attempt steps read it without mutex_ (its owner may
+  // hold a lock of its own around Connect, and the completion takes that lock after mutex_).
+  std::atomic<bool> connected_;
   utility::RecursiveMutex mutex_;
 };
 

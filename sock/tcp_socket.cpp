@@ -21,7 +21,14 @@ TcpSocket::~TcpSocket() = default;
 
 tcp::socket& TcpSocket::GetSocket() { return socket_; }
 
-bool TcpSocket::Abandoned() const { return Socket::Abandoned() || (has_block_ && !IsConnectPending(block_)); }
+bool TcpSocket::Abandoned() const {
+  if (Socket::Abandoned()) return true;
+  if (!has_block_) return false;
+  // Not under the block's lock: Connect itself gets here, maybe under a lock of the owner's
+  // that the completion takes while it holds the block's.
+  const boost::shared_ptr<ConnectionBlock> block = block_.lock();
+  return !block || !block->connected_;
+}
 
 boost::weak_ptr<ConnectionBlock> TcpSocket::Connect(const ProxyParams& proxy,
                                                     const std::string& host, uint16_t port,

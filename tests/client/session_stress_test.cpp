@@ -1,7 +1,8 @@
 // Disconnect and Connect from the main thread, a few hundred times, while two threads run the
 // I/O context and the server pushes frames: every connect callback runs once, every request
-// ends, and nothing touches a session's socket or buffers from two threads at once (this test
-// is meant for the ThreadSanitizer build too, scripts/tsan).
+// ends, and nothing touches a session's socket or buffers from two threads at once; and
+// reconnects from request callbacks on those threads (these tests are meant for the
+// ThreadSanitizer build too, scripts/tsan).
 #include <atomic>
 #include <chrono>
 #include <future>
@@ -76,6 +77,59 @@ TEST(SessionStress, DisconnectAndConnectWhileFramesArriveOnTwoThreads) {
   work.reset();
   for (std::thread& thread : threads) thread.join();
   const boost::weak_ptr<RecordingClient> weak = client;
+  client.reset();
+  EXPECT_TRUE(weak.expired());
+}
+
+// A request callback, which runs under the client mutex, reconnects; the new connect's
+// completion is delivered on either I/O thread while the next round's callbacks run. The
+// socket library takes its connection block's lock only to deliver, before the client mutex,
+// so the two are taken in one order (ThreadSanitizer reports an inversion otherwise). Each
+// reconnect is delivered once and carries the next request.
+TEST(SessionStress, RequestCallbacksReconnectOnTwoIoThreads) {
+  constexpr int kReconnects = 40;
+  quarvex::test::FakeServer server(quarvex::test::FakeServer::Options{.record = false});
+  server.Reply(kKeepAlive, Bytes{});
+  boost::asio::io_context io;
+  auto work = boost::asio::make_work_guard(io);
+  auto client = boost::make_shared<RecordingClient>(io, boost::make_shared<std::recursive_mutex>());
+  std::vector<std::thread> threads;
+  for (int i = 0; i < 2; ++i) threads.emplace_back([&io] { io.run(); });
+  const uint16_t port = server.port();
+  const boost::weak_ptr<RecordingClient> weak = client;
+  // Connects from a request callback when `from_callback`, else from this thread; the
+  // future holds the first outcome, `calls` counts them all.
+  const auto connect = [&](bool from_callback, std::atomic<int>& calls) {
+    auto outcome = std::make_shared<std::promise<boost::system::error_code>>();
+    auto deliver = [&calls, outcome](const boost::system::error_code& error) {
+      if (++calls == 1) outcome->set_value(error);
+    };
+    if (!from_callback) {
+      client->Connect(sock::ProxyParams(), "127.0.0.1", port, true, deliver);
+    } else {
+      client->KeepAlive([weak, port, deliver](std::chrono::nanoseconds, const KEEPALIVERESPONSE& response) {
+        EXPECT_EQ(response.error.code, 0);
+        if (const auto locked = weak.lock()) locked->Connect(sock::ProxyParams(), "127.0.0.1", port, true, deliver);
+      });
+    }
+    return outcome->get_future();
+  };
+  std::vector<std::atomic<int>> calls(kReconnects + 1);
+  std::future<boost::system::error_code> first = connect(false, calls[0]);
+  ASSERT_EQ(first.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+  ASSERT_EQ(first.get(), boost::system::error_code());
+  for (int round = 1; round <= kReconnects; ++round) {
+    std::future<boost::system::error_code> result = connect(true, calls[round]);
+    ASSERT_EQ(result.wait_for(std::chrono::seconds(10)), std::future_status::ready) << round;
+    EXPECT_EQ(result.get(), boost::system::error_code()) << round;
+  }
+  boost::unique_future<KEEPALIVERESPONSE> last = client->KeepAlive();
+  ASSERT_TRUE(server.Await([&] { return last.is_ready(); }));
+  EXPECT_EQ(last.get().error.code, 0);
+  client->Disconnect();
+  work.reset();
+  for (std::thread& thread : threads) thread.join();
+  for (int round = 0; round <= kReconnects; ++round) EXPECT_EQ(calls[round].load(), 1) << round;
   client.reset();
   EXPECT_TRUE(weak.expired());
 }

@@ -4,6 +4,7 @@
 #include <netinet/tcp.h>
 
 #include <cerrno>
+#include <mutex>
 
 #include <gtest/gtest.h>
 
@@ -233,6 +234,43 @@ TEST(TcpSocketConnect, CompletionMayLockTheBlockAgain) {
       });
   ASSERT_TRUE(h.RunUntil([&] { return calls > 0; }));
   EXPECT_TRUE(sock::IsConnectPending(handle));
+}
+
+// The owner may hold a lock of its own around Connect and take it again in the completion
+// (the protocol client does: a request callback runs under the client mutex and may connect).
+// The block's lock is taken only to deliver, so the order is always block, then owner; an
+// attempt step that took the block's lock under the owner's is a lock-order inversion that
+// ThreadSanitizer reports here. Each case is one path that checks for a cancel inside Connect.
+TEST(TcpSocketConnect, OwnerLockAroundConnectIsTakenAfterTheBlockOnly) {
+  fake_proxy::EchoServer echo;
+  fake_proxy::RefusingPort refusing;
+  const struct {
+    const char* host;
+    uint16_t port;
+    bool refused;
+  } cases[] = {{"127.0.0.1", echo.port(), false}, {"localhost", echo.port(), false},
+               {"127.0.0.1", refusing.port(), true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.host << ":" << c.port);
+    Harness h;
+    std::recursive_mutex owner;
+    auto socket = h.MakeSocket();
+    Outcome outcome;
+    const sock::TcpSocket::Completion record = h.Record(outcome);
+    {
+      std::lock_guard<std::recursive_mutex> lock(owner);
+      socket->Connect(sock::ProxyParams(), c.host, c.port,
+                      [&](const boost::system::error_code& error,
+                          const boost::shared_ptr<sock::ConnectionBlock>& block) {
+                        std::lock_guard<std::recursive_mutex> inner(owner);
+                        record(error, block);
+                      });
+    }
+    ASSERT_TRUE(h.RunUntil([&] { return outcome.calls > 0; }));
+    EXPECT_TRUE(h.Drain());
+    EXPECT_EQ(outcome.calls, 1);
+    EXPECT_EQ(outcome.error == boost::asio::error::connection_refused, c.refused) << outcome.error.message();
+  }
 }
 
 TEST(TcpSocketConnect, UnownedSocketCannotConnect) {
