@@ -41,6 +41,7 @@ void File::Close() {
   identifier_ = 0;
   data_.reset();
   map_.Reset();
+  data_chunks_.clear();
   entry_count_ = 0;
   usable_count_ = 0;
   index_chunks_.clear();
@@ -195,6 +196,7 @@ int File::ScanMap(std::set<uint32_t>& tracks) {
     const MapEntry entry = GetChunkEntry(k);
     if (entry.Kind() == kKindData) {
       tracks.insert(entry.TrackId());
+      data_chunks_[entry.TrackId()].push_back(k);
       continue;
     }
     if (entry.Kind() != kKindIndex) {
@@ -272,12 +274,28 @@ MapEntry File::GetChunkEntry(uint64_t chunk) const {
 }
 
 std::vector<uint64_t> File::GetDataChunks(uint32_t track_id) const {
-  std::vector<uint64_t> chunks;
-  for (uint64_t k = GetNumHeaderChunks(); k < entry_count_; ++k) {
-    const MapEntry entry = GetChunkEntry(k);
-    if (entry.Kind() == kKindData && entry.TrackId() == track_id) chunks.push_back(k);
+  const auto it = data_chunks_.find(track_id);
+  return it == data_chunks_.end() ? std::vector<uint64_t>{} : it->second;
+}
+
+void File::PutEntry(uint64_t chunk, uint32_t raw) {
+  uint8_t* slot = map_.data() + kMapEntrySize * chunk;
+  const MapEntry old{LoadU32(slot)};
+  StoreU32(slot, raw);
+  const MapEntry now{raw};
+  if (old.Kind() == kKindData && !(now.Kind() == kKindData && now.TrackId() == old.TrackId())) {
+    const auto it = data_chunks_.find(old.TrackId());
+    if (it != data_chunks_.end()) {
+      std::vector<uint64_t>& list = it->second;
+      const auto at = std::lower_bound(list.begin(), list.end(), chunk);
+      if (at != list.end() && *at == chunk) list.erase(at);
+      if (list.empty()) data_chunks_.erase(it);
+    }
   }
-  return chunks;
+  if (now.Kind() == kKindData && !(old.Kind() == kKindData && old.TrackId() == now.TrackId())) {
+    std::vector<uint64_t>& list = data_chunks_[now.TrackId()];
+    list.insert(std::lower_bound(list.begin(), list.end(), chunk), chunk);
+  }
 }
 
 bool File::IsFreeIndexPageListed(const uint8_t* page) const {
@@ -328,9 +346,8 @@ int File::SetChunkEntry(uint64_t chunk, MapEntry entry) {
   std::lock_guard<utility::RecursiveMutex> lock(mutex_);
   if (map_.empty()) return kSetEntryNoMap;
   if (chunk < GetNumHeaderChunks() || chunk >= entry_count_) return kSetEntryOutOfRange;
-  uint8_t* slot = map_.data() + kMapEntrySize * chunk;
-  if (LoadU32(slot) == entry.raw) return 0;
-  StoreU32(slot, entry.raw);
+  if (LoadU32(map_.data() + kMapEntrySize * chunk) == entry.raw) return 0;
+  PutEntry(chunk, entry.raw);
   const uint64_t page = (kMapEntrySize * chunk) & ~(kPageSize - 1);
   return Write(kPageSize + page, map_.data() + page, kPageSize) == 0 ? 0 : kSetEntryWrite;
 }
@@ -342,7 +359,7 @@ int File::FreeChunks(std::vector<uint64_t>& chunks) {
   const uint64_t header_chunks = GetNumHeaderChunks();
   for (const uint64_t k : chunks) {
     // Indices outside the usable chunks name nothing in the map.
-    if (k >= header_chunks && k < entry_count_) StoreU32(map_.data() + kMapEntrySize * k, 0);
+    if (k >= header_chunks && k < entry_count_) PutEntry(k, 0);
   }
   chunks.clear();
   return WriteMap() == 0 ? 0 : kFreeChunksMapWrite;
@@ -354,7 +371,7 @@ int File::DeleteTracks(const std::set<uint32_t>& track_ids) {
   for (uint64_t k = GetNumHeaderChunks(); k < entry_count_; ++k) {
     const MapEntry entry = GetChunkEntry(k);
     if (entry.Kind() == kKindData && track_ids.count(entry.TrackId()) != 0) {
-      StoreU32(map_.data() + kMapEntrySize * k, 0);
+      PutEntry(k, 0);
       free_chunks_.push_back(k);
       changed = true;
     }

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <set>
 #include <vector>
@@ -106,6 +107,8 @@ class File {
   int LoadMap(const std::filesystem::path& path, uint64_t area);
   int ScanMap(std::set<uint32_t>& tracks);
   int WriteMap();
+  // Sets map entry k in memory and keeps the track lists in step with it.
+  void PutEntry(uint64_t chunk, uint32_t raw);
   bool IsFreeIndexPageListed(const uint8_t* page) const;
 
   std::unique_ptr<platform::FileSystem> own_file_system_;
@@ -119,6 +122,9 @@ class File {
   utility::RecursiveMutex mutex_{"librecorder::File::mutex_"};
   std::unique_ptr<platform::PageFile> data_;
   AlignedBuffer map_;
+  // Each track's data chunks in ascending order, always what the map says: a track's opening
+  // finds its chunks without a pass over the whole map.
+  std::map<uint32_t, std::vector<uint64_t>> data_chunks_;
   uint64_t entry_count_ = 0;
   uint64_t usable_count_ = 0;
   std::vector<std::unique_ptr<IndexChunk>> index_chunks_;
