@@ -204,6 +204,53 @@ TEST(FileMap, FreeChunksAndDeleteTracksRewriteMapAndPages) {
   EXPECT_EQ(StoreReader(dir / "store").MapEntry(3), (store_builder::MapValue{0, 0}));
 }
 
+// The per-track chunk lists against a pass over the map, after every kind of map change.
+TEST(FileMap, DataChunksFollowEveryMapChange) {
+  test_support::TempDir dir;
+  StoreBuilder store(C, 12, kId);
+  store.SetMapEntry(2, 3, store_builder::kData)
+      .SetMapEntry(3, 4, store_builder::kData)
+      .SetMapEntry(4, 3, store_builder::kData)
+      .SetMapEntry(5, 3, 7)
+      .SetMapEntry(6, 0, store_builder::kIndex)
+      .SetMapEntry(7, 5, store_builder::kData)
+      .SetMapEntry(9, 3, store_builder::kData);
+  store.WriteTo(dir / "store");
+  librecorder::File file(0);
+  ASSERT_EQ(file.Init(dir / "store", 0, C, kId).code, 0);
+  const auto by_map = [&file](uint32_t track) {
+    std::vector<uint64_t> chunks;
+    for (uint64_t k = file.GetNumHeaderChunks(); k < file.GetChunkCount(); ++k) {
+      const MapEntry e = file.GetChunkEntry(k);
+      if (e.Kind() == librecorder::kKindData && e.TrackId() == track) chunks.push_back(k);
+    }
+    return chunks;
+  };
+  const auto check = [&](const char* step) {
+    for (const uint32_t track : {0u, 3u, 4u, 5u, 6u}) EXPECT_EQ(file.GetDataChunks(track), by_map(track)) << step << ", track " << track;
+  };
+  EXPECT_EQ(file.GetDataChunks(3), (std::vector<uint64_t>{2, 4, 9}));
+  check("opened");
+  ASSERT_EQ(file.SetChunkEntry(8, MapEntry::Make(3, librecorder::kKindData)), 0);
+  ASSERT_EQ(file.SetChunkEntry(3, MapEntry::Make(3, librecorder::kKindData)), 0);
+  ASSERT_EQ(file.SetChunkEntry(7, MapEntry::Make(6, librecorder::kKindData)), 0);
+  ASSERT_EQ(file.SetChunkEntry(5, MapEntry::Make(4, librecorder::kKindData)), 0);
+  ASSERT_EQ(file.SetChunkEntry(10, MapEntry::Make(0, librecorder::kKindIndex)), 0);
+  ASSERT_EQ(file.SetChunkEntry(11, MapEntry::Make(6, librecorder::kKindData)), 0);
+  ASSERT_EQ(file.SetChunkEntry(11, MapEntry::Make(6, 9)), 0);
+  check("set");
+  EXPECT_EQ(file.GetDataChunks(3), (std::vector<uint64_t>{2, 3, 4, 8, 9}));
+  std::vector<uint64_t> freed{4, 8, 0, 99};
+  ASSERT_EQ(file.FreeChunks(freed), 0);
+  check("freed");
+  ASSERT_EQ(file.DeleteTracks({3}), 0);
+  check("deleted");
+  EXPECT_TRUE(file.GetDataChunks(3).empty());
+  EXPECT_EQ(file.GetDataChunks(6), (std::vector<uint64_t>{7}));
+  file.Close();
+  EXPECT_TRUE(file.GetDataChunks(4).empty());
+}
+
 TEST(FileFreeLists, IndexPagesAreListedOnceAndGivenBackLastFirst) {
   platform::MemoryFileSystem fs;
   StoreBuilder store(C, 4, kId);
