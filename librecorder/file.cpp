@@ -215,7 +215,7 @@ int File::ScanMap(std::set<uint32_t>& tracks) {
         // that no track claims it while it sits on the free list.
         IndexPageRef free = IndexPageRef::MakeFree(chunk.get(), page);
         free.SetTrackId(0);
-        free_index_pages_.push_back(free);
+        ListFreeIndexPage(free);
       } else if (parsed != 0) {
         // A bad entry ends the run; the entries before it still index their chunks. The
         // page is written back trimmed, so that the disk agrees with what is kept.
@@ -223,7 +223,7 @@ int File::ScanMap(std::set<uint32_t>& tracks) {
         if (ref.Write() != 0) return kInitStalePageWrite;
         tracks.insert(ref.GetTrackId());
       } else if (ref.GetTrackId() == 0) {
-        free_index_pages_.push_back(ref);
+        ListFreeIndexPage(ref);
       } else if (ref.IsEmpty()) {
         // Stale: a track id without entries. Zeroed on disk; free from the next opening on.
         ref.SetTrackId(0);
@@ -298,9 +298,15 @@ void File::PutEntry(uint64_t chunk, uint32_t raw) {
   }
 }
 
-bool File::IsFreeIndexPageListed(const uint8_t* page) const {
+bool File::IsFreeIndexPageListed(const IndexChunk* chunk, const uint8_t* page) const {
+  if (chunk != nullptr) return chunk->IsFreeListed(page);
   return std::any_of(free_index_pages_.begin(), free_index_pages_.end(),
                      [page](const IndexPageRef& ref) { return ref.GetPage() == page; });
+}
+
+void File::ListFreeIndexPage(const IndexPageRef& page) {
+  free_index_pages_.push_back(page);
+  if (page.GetIndexChunk() != nullptr) page.GetIndexChunk()->SetFreeListed(page.GetPage(), true);
 }
 
 IndexPagesResult File::GetIndexPages(uint32_t track_id) {
@@ -308,7 +314,7 @@ IndexPagesResult File::GetIndexPages(uint32_t track_id) {
   for (const auto& chunk : index_chunks_) {
     for (uint8_t* page : chunk->GetPages()) {
       if (LoadU32(page) != track_id) continue;
-      if (IsFreeIndexPageListed(page)) continue;
+      if (IsFreeIndexPageListed(chunk.get(), page)) continue;
       IndexPageRef ref;
       // A bad entry ends the run (in memory): the entries before it are the track's.
       if (ref.Parse(chunk.get(), page) != 0) ref.EndRunBefore(ref.GetLastSlot() + 1);
@@ -323,13 +329,14 @@ FreeIndexPage File::PopFreeIndexPage() {
   if (free_index_pages_.empty()) return {};
   FreeIndexPage result{true, free_index_pages_.back()};
   free_index_pages_.pop_back();
+  if (result.page.GetIndexChunk() != nullptr) result.page.GetIndexChunk()->SetFreeListed(result.page.GetPage(), false);
   ShrinkIfSparse(free_index_pages_);
   return result;
 }
 
 void File::PushFreeIndexPage(const IndexPageRef& page) {
   std::lock_guard<utility::RecursiveMutex> lock(mutex_);
-  if (!IsFreeIndexPageListed(page.GetPage())) free_index_pages_.push_back(page);
+  if (!IsFreeIndexPageListed(page.GetIndexChunk(), page.GetPage())) ListFreeIndexPage(page);
 }
 
 uint64_t File::PopFreeChunk() {

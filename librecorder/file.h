@@ -109,7 +109,8 @@ class File {
   int WriteMap();
   // Sets map entry k in memory and keeps the track lists in step with it.
   void PutEntry(uint64_t chunk, uint32_t raw);
-  bool IsFreeIndexPageListed(const uint8_t* page) const;
+  bool IsFreeIndexPageListed(const IndexChunk* chunk, const uint8_t* page) const;
+  void ListFreeIndexPage(const IndexPageRef& page);
 
   std::unique_ptr<platform::FileSystem> own_file_system_;
   platform::FileSystem* file_system_;

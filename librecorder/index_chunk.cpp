@@ -36,7 +36,20 @@ int IndexChunk::Load(ChunkRef where, bool format) {
                          : (file.Read(offset, buffer_.data(), c) == 0 ? 0 : kIndexChunkRead);
   on_disk_.resize(GetPageCount());
   for (uint64_t p = 0; p < GetPageCount(); ++p) on_disk_[p] = PageHash(GetPage(p));
+  free_listed_.assign(GetPageCount(), false);
   return code;
+}
+
+bool IndexChunk::IsFreeListed(const uint8_t* page) const {
+  if (page < buffer_.data() || page >= buffer_.data() + buffer_.size()) return false;
+  const uint64_t p = PageNumber(page);
+  return p < free_listed_.size() && free_listed_[p];
+}
+
+void IndexChunk::SetFreeListed(const uint8_t* page, bool listed) {
+  if (page < buffer_.data() || page >= buffer_.data() + buffer_.size()) return;
+  const uint64_t p = PageNumber(page);
+  if (p < free_listed_.size()) free_listed_[p] = listed;
 }
 
 bool IndexChunk::IsPageOnDisk(const uint8_t* page) const {

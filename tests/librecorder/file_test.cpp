@@ -264,9 +264,18 @@ TEST(FileFreeLists, IndexPagesAreListedOnceAndGivenBackLastFirst) {
   file.PushFreeIndexPage(popped.page);
   file.PushFreeIndexPage(popped.page);
   EXPECT_EQ(file.GetStats().free_index_pages, free_pages);
+  // A page listed by the opening is not listed twice either.
+  librecorder::IndexChunk* chunk = popped.page.GetIndexChunk();
+  file.PushFreeIndexPage(librecorder::IndexPageRef::MakeFree(chunk, popped.page.GetPage() - 4096));
+  EXPECT_EQ(file.GetStats().free_index_pages, free_pages);
+  // A listed page is nobody's, whatever track id it holds in memory.
   EXPECT_EQ(file.PopFreeIndexPage().page.GetPage(), popped.page.GetPage());
+  popped.page.SetTrackId(9);
+  file.PushFreeIndexPage(popped.page);
+  EXPECT_EQ(file.GetIndexPages(9).pages.size(), 1u);
   while (file.PopFreeIndexPage().found) {
   }
+  EXPECT_EQ(file.GetIndexPages(9).pages.size(), 2u) << "given out, the page is the track's again";
   EXPECT_EQ(file.GetStats().free_index_pages, 0u);
 }
 
