@@ -195,7 +195,6 @@ int File::ScanMap(std::set<uint32_t>& tracks) {
   for (uint64_t k = GetNumHeaderChunks(); k < entry_count_; ++k) {
     const MapEntry entry = GetChunkEntry(k);
     if (entry.Kind() == kKindData) {
-      tracks.insert(entry.TrackId());
       data_chunks_[entry.TrackId()].push_back(k);
       continue;
     }
@@ -235,6 +234,7 @@ int File::ScanMap(std::set<uint32_t>& tracks) {
     }
     index_chunks_.push_back(std::move(chunk));
   }
+  for (const auto& [track, chunks] : data_chunks_) tracks.insert(track);
   return 0;
 }
 
