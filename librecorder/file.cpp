@@ -183,11 +183,14 @@ int File::LoadMap(const std::filesystem::path& path, uint64_t area) {
   const uint64_t header_chunks = GetNumHeaderChunks();
   usable_count_ = entry_count_ - header_chunks;
   const uint64_t map_bytes = utility::RoundUp(kMapEntrySize * entry_count_, kPageSize);
-  if (map_bytes > kMaxMapBytes || !map_.Allocate(map_bytes)) return kInitMapAlloc;
+  // Not zeroed before the read fills it (see IndexChunk::Load); zeros until then.
+  if (map_bytes > kMaxMapBytes || !map_.AllocateUninitialized(map_bytes)) return kInitMapAlloc;
   int error = 0;
   data_ = file_system_->OpenExisting(path, error);
-  if (!data_) return kInitDataOpen;
-  if (Read(kPageSize, map_.data(), map_bytes) != 0) return kInitMapRead;
+  if (!data_ || Read(kPageSize, map_.data(), map_bytes) != 0) {
+    map_.Zero();
+    return data_ ? kInitMapRead : kInitDataOpen;
+  }
   return 0;
 }
 

@@ -49,10 +49,13 @@ int IndexChunk::Load(ChunkRef where, bool format) {
   std::lock_guard<utility::RecursiveMutex> lock(file.GetMutex());
   where_ = where;
   const uint64_t c = file.GetChunkSize();
-  if (!buffer_.Allocate(c)) return kIndexChunkAlloc;
+  // A buffer that the read fills is not zeroed first: writing every page of fresh memory costs
+  // a page fault each, more than the read itself. A failed read leaves zeros, as ever.
+  if (!(format ? buffer_.Allocate(c) : buffer_.AllocateUninitialized(c))) return kIndexChunkAlloc;
   const uint64_t offset = file.ChunkOffset(where.chunk);
   const int code = format ? (file.Write(offset, buffer_.data(), c) == 0 ? 0 : kIndexChunkFormat)
                          : (file.Read(offset, buffer_.data(), c) == 0 ? 0 : kIndexChunkRead);
+  if (code == kIndexChunkRead) buffer_.Zero();
   on_disk_.resize(GetPageCount());
   for (uint64_t p = 0; p < GetPageCount(); ++p) on_disk_[p] = PageMark(GetPage(p));
   free_listed_.assign(GetPageCount(), false);
