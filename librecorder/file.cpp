@@ -195,6 +195,14 @@ int File::LoadMap(const std::filesystem::path& path, uint64_t area) {
 }
 
 int File::ScanMap(std::set<uint32_t>& tracks) {
+  // The free list is sized once: grown step by step it would be copied, and fresh memory
+  // touched, several times over.
+  uint64_t free_count = 0;
+  for (uint64_t k = GetNumHeaderChunks(); k < entry_count_; ++k) {
+    const uint8_t kind = GetChunkEntry(k).Kind();
+    if (kind != kKindData && kind != kKindIndex) ++free_count;
+  }
+  free_chunks_.reserve(free_count);
   for (uint64_t k = GetNumHeaderChunks(); k < entry_count_; ++k) {
     const MapEntry entry = GetChunkEntry(k);
     if (entry.Kind() == kKindData) {
