@@ -13,6 +13,8 @@ namespace librecorder {
 
 namespace {
 
+static_assert(kMaxMapBytes / kMapEntrySize <= UINT32_MAX, "every chunk index fits the free list's four bytes");
+
 // Stacks give back their spare memory once at most half full.
 template <typename T>
 void ShrinkIfSparse(std::vector<T>& list) {
@@ -211,7 +213,7 @@ int File::ScanMap(std::set<uint32_t>& tracks) {
     }
     if (entry.Kind() != kKindIndex) {
       // Free, or a kind this store does not know: free, with its bytes left as they are.
-      free_chunks_.push_back(k);
+      free_chunks_.push_back(static_cast<uint32_t>(k));
       continue;
     }
     if ((index_chunks_.size() + 1) * chunk_size_ > kMaxIndexChunkBytes) return kIndexChunkAlloc;
@@ -358,7 +360,9 @@ uint64_t File::PopFreeChunk() {
   return chunk;
 }
 
-void File::PushFreeChunk(uint64_t chunk) { free_chunks_.push_back(chunk); }
+void File::PushFreeChunk(uint64_t chunk) {
+  if (chunk >= GetNumHeaderChunks() && chunk < entry_count_) free_chunks_.push_back(static_cast<uint32_t>(chunk));
+}
 
 int File::SetChunkEntry(uint64_t chunk, MapEntry entry) {
   std::lock_guard<utility::RecursiveMutex> lock(mutex_);
@@ -390,7 +394,7 @@ int File::DeleteTracks(const std::set<uint32_t>& track_ids) {
     const MapEntry entry = GetChunkEntry(k);
     if (entry.Kind() == kKindData && track_ids.count(entry.TrackId()) != 0) {
       PutEntry(k, 0);
-      free_chunks_.push_back(k);
+      free_chunks_.push_back(static_cast<uint32_t>(k));
       changed = true;
     }
   }
@@ -411,7 +415,7 @@ int File::DeleteTracks(const std::set<uint32_t>& track_ids) {
 int File::ReleaseChunks(Track& track) {
   std::lock_guard<utility::RecursiveMutex> lock(mutex_);
   std::vector<uint64_t> chunks = track.TakeChunksIn(this);
-  free_chunks_.insert(free_chunks_.end(), chunks.begin(), chunks.end());
+  for (const uint64_t k : chunks) PushFreeChunk(k);
   int code = FreeChunks(chunks);
   for (IndexPageRef& page : track.TakePagesIn(this)) {
     page.SetTrackId(0);

@@ -74,6 +74,7 @@ class File {
   void PushFreeIndexPage(const IndexPageRef& page);
   // The lowest free chunk; 0 (never a usable chunk) when none is left.
   uint64_t PopFreeChunk();
+  // An index that names no usable chunk of this store is not listed.
   void PushFreeChunk(uint64_t chunk);
   int SetChunkEntry(uint64_t chunk, MapEntry entry);
   // Zeroes every listed entry and writes the whole map; the list is consumed.
@@ -130,7 +131,9 @@ class File {
   uint64_t usable_count_ = 0;
   std::vector<std::unique_ptr<IndexChunk>> index_chunks_;
   std::vector<IndexPageRef> free_index_pages_;
-  std::vector<uint64_t> free_chunks_;
+  // Chunk indices stay below 2^28 (the map's bound): four bytes each halve the memory a large
+  // store's list takes at every opening.
+  std::vector<uint32_t> free_chunks_;
   std::vector<Track*> tracks_;
   std::atomic<uint64_t> bytes_written_{0};
   std::atomic<uint64_t> bytes_read_{0};

@@ -251,6 +251,24 @@ TEST(FileMap, DataChunksFollowEveryMapChange) {
   EXPECT_TRUE(file.GetDataChunks(4).empty());
 }
 
+TEST(FileFreeLists, ChunksGivenBackAreTakenFirstAndOnlyUsableOnesAreListed) {
+  platform::MemoryFileSystem fs;
+  StoreBuilder store(C, 6, kId);
+  store.SetMapEntry(2, 9, store_builder::kData).SetMapEntry(4, 9, store_builder::kData);
+  librecorder_test::PutStore(fs, "/s/store", store);
+  librecorder::File file(0, fs);
+  ASSERT_EQ(file.Init("/s/store", 0, C, kId).code, 0);
+  EXPECT_EQ(file.GetStats().free_chunks, 3u);  // 1, 3, 5
+  for (const uint64_t bad : {uint64_t{0}, uint64_t{6}, uint64_t{1} << 32, uint64_t{1} << 40}) file.PushFreeChunk(bad);
+  EXPECT_EQ(file.GetStats().free_chunks, 3u);
+  file.PushFreeChunk(4);
+  EXPECT_EQ(file.PopFreeChunk(), 4u);
+  EXPECT_EQ(file.PopFreeChunk(), 1u);
+  EXPECT_EQ(file.PopFreeChunk(), 3u);
+  EXPECT_EQ(file.PopFreeChunk(), 5u);
+  EXPECT_EQ(file.PopFreeChunk(), 0u);
+}
+
 TEST(FileFreeLists, IndexPagesAreListedOnceAndGivenBackLastFirst) {
   platform::MemoryFileSystem fs;
   StoreBuilder store(C, 4, kId);
