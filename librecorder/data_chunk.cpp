@@ -36,6 +36,7 @@ uint64_t CountBefore(const DataChunkBuffer& records, uint64_t count, uint64_t t,
 }  // namespace
 
 int DataChunk::Open(bool writer, std::unique_ptr<DataChunkBuffer> spare) {
+  edges_known_ = false;
   if (!buffer_) {
     auto buffer = spare ? std::move(spare) : std::make_unique<DataChunkBuffer>();
     if (const int code = buffer->Load(where_, count_); code != 0) return code;
@@ -66,8 +67,15 @@ int DataChunk::Records(std::unique_ptr<DataChunkBuffer>& temporary, DataChunkBuf
   temporary = std::make_unique<DataChunkBuffer>();
   if (const int code = temporary->Load(where_, count_); code != 0) return code;
   records = temporary.get();
+  if (!buffer_ && count_ != kUndetermined) {
+    edges_known_ = true;
+    first_time_ = count_ == 0 ? 0 : records->Record(0).time;
+    last_time_ = count_ == 0 ? 0 : records->Record(count_ - 1).time;
+  }
   return 0;
 }
+
+bool DataChunk::EdgesKnown() const { return edges_known_ && !buffer_ && count_ != kUndetermined; }
 
 CountResult DataChunk::GetFrameCount() {
   if (count_ != kUndetermined) return {0, count_};
@@ -78,6 +86,7 @@ CountResult DataChunk::GetFrameCount() {
 }
 
 PositionResult DataChunk::FirstFrameFrom(uint64_t t) {
+  if (t == 0 && EdgesKnown()) return count_ == 0 ? PositionResult{} : PositionResult{0, {where_, first_time_}};
   std::unique_ptr<DataChunkBuffer> temporary;
   DataChunkBuffer* records = nullptr;
   if (const int code = Records(temporary, records); code != 0) return {code, {}};
@@ -87,6 +96,7 @@ PositionResult DataChunk::FirstFrameFrom(uint64_t t) {
 }
 
 PositionResult DataChunk::LastFrameUpTo(uint64_t t) {
+  if (t == kUndetermined && EdgesKnown()) return count_ == 0 ? PositionResult{} : PositionResult{0, {where_, last_time_}};
   std::unique_ptr<DataChunkBuffer> temporary;
   DataChunkBuffer* records = nullptr;
   if (const int code = Records(temporary, records); code != 0) return {code, {}};

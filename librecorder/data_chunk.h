@@ -90,11 +90,18 @@ class DataChunk {
   std::unique_ptr<DataChunkBuffer> Release(bool writer);
   // The loaded buffer, or a temporary one in `temporary`; its code on failure.
   int Records(std::unique_ptr<DataChunkBuffer>& temporary, DataChunkBuffer*& records);
+  bool EdgesKnown() const;
   int ResolvePosition(uint64_t& position) const;
 
   ChunkRef where_;
   std::unique_ptr<DataChunkBuffer> buffer_;
   uint64_t count_;
+  // The first and newest frame times learnt through a temporary buffer, while no buffer is
+  // open: opening a track asks for them several times, and each ask would read the records
+  // again. Every Open forgets them, since only an open buffer can change the records.
+  bool edges_known_ = false;
+  uint64_t first_time_ = 0;
+  uint64_t last_time_ = 0;
 };
 
 }  // namespace librecorder

@@ -13,6 +13,8 @@ namespace librecorder {
 
 namespace {
 
+static_assert(kMaxMapBytes / kMapEntrySize <= UINT32_MAX, "every chunk index fits the free list's four bytes");
+
 // Stacks give back their spare memory once at most half full.
 template <typename T>
 void ShrinkIfSparse(std::vector<T>& list) {
@@ -41,6 +43,7 @@ void File::Close() {
   identifier_ = 0;
   data_.reset();
   map_.Reset();
+  data_chunks_.clear();
   entry_count_ = 0;
   usable_count_ = 0;
   index_chunks_.clear();
@@ -182,24 +185,35 @@ int File::LoadMap(const std::filesystem::path& path, uint64_t area) {
   const uint64_t header_chunks = GetNumHeaderChunks();
   usable_count_ = entry_count_ - header_chunks;
   const uint64_t map_bytes = utility::RoundUp(kMapEntrySize * entry_count_, kPageSize);
-  if (map_bytes > kMaxMapBytes || !map_.Allocate(map_bytes)) return kInitMapAlloc;
+  // Not zeroed before the read fills it (see IndexChunk::Load); zeros until then.
+  if (map_bytes > kMaxMapBytes || !map_.AllocateUninitialized(map_bytes)) return kInitMapAlloc;
   int error = 0;
   data_ = file_system_->OpenExisting(path, error);
-  if (!data_) return kInitDataOpen;
-  if (Read(kPageSize, map_.data(), map_bytes) != 0) return kInitMapRead;
+  if (!data_ || Read(kPageSize, map_.data(), map_bytes) != 0) {
+    map_.Zero();
+    return data_ ? kInitMapRead : kInitDataOpen;
+  }
   return 0;
 }
 
 int File::ScanMap(std::set<uint32_t>& tracks) {
+  // The free list is sized once: grown step by step it would be copied, and fresh memory
+  // touched, several times over.
+  uint64_t free_count = 0;
+  for (uint64_t k = GetNumHeaderChunks(); k < entry_count_; ++k) {
+    const uint8_t kind = GetChunkEntry(k).Kind();
+    if (kind != kKindData && kind != kKindIndex) ++free_count;
+  }
+  free_chunks_.reserve(free_count);
   for (uint64_t k = GetNumHeaderChunks(); k < entry_count_; ++k) {
     const MapEntry entry = GetChunkEntry(k);
     if (entry.Kind() == kKindData) {
-      tracks.insert(entry.TrackId());
+      data_chunks_[entry.TrackId()].push_back(k);
       continue;
     }
     if (entry.Kind() != kKindIndex) {
       // Free, or a kind this store does not know: free, with its bytes left as they are.
-      free_chunks_.push_back(k);
+      free_chunks_.push_back(static_cast<uint32_t>(k));
       continue;
     }
     if ((index_chunks_.size() + 1) * chunk_size_ > kMaxIndexChunkBytes) return kIndexChunkAlloc;
@@ -213,7 +227,7 @@ int File::ScanMap(std::set<uint32_t>& tracks) {
         // that no track claims it while it sits on the free list.
         IndexPageRef free = IndexPageRef::MakeFree(chunk.get(), page);
         free.SetTrackId(0);
-        free_index_pages_.push_back(free);
+        ListFreeIndexPage(free);
       } else if (parsed != 0) {
         // A bad entry ends the run; the entries before it still index their chunks. The
         // page is written back trimmed, so that the disk agrees with what is kept.
@@ -221,7 +235,7 @@ int File::ScanMap(std::set<uint32_t>& tracks) {
         if (ref.Write() != 0) return kInitStalePageWrite;
         tracks.insert(ref.GetTrackId());
       } else if (ref.GetTrackId() == 0) {
-        free_index_pages_.push_back(ref);
+        ListFreeIndexPage(ref);
       } else if (ref.IsEmpty()) {
         // Stale: a track id without entries. Zeroed on disk; free from the next opening on.
         ref.SetTrackId(0);
@@ -233,6 +247,7 @@ int File::ScanMap(std::set<uint32_t>& tracks) {
     }
     index_chunks_.push_back(std::move(chunk));
   }
+  for (const auto& [track, chunks] : data_chunks_) tracks.insert(track);
   return 0;
 }
 
@@ -272,17 +287,39 @@ MapEntry File::GetChunkEntry(uint64_t chunk) const {
 }
 
 std::vector<uint64_t> File::GetDataChunks(uint32_t track_id) const {
-  std::vector<uint64_t> chunks;
-  for (uint64_t k = GetNumHeaderChunks(); k < entry_count_; ++k) {
-    const MapEntry entry = GetChunkEntry(k);
-    if (entry.Kind() == kKindData && entry.TrackId() == track_id) chunks.push_back(k);
-  }
-  return chunks;
+  const auto it = data_chunks_.find(track_id);
+  return it == data_chunks_.end() ? std::vector<uint64_t>{} : it->second;
 }
 
-bool File::IsFreeIndexPageListed(const uint8_t* page) const {
+void File::PutEntry(uint64_t chunk, uint32_t raw) {
+  uint8_t* slot = map_.data() + kMapEntrySize * chunk;
+  const MapEntry old{LoadU32(slot)};
+  StoreU32(slot, raw);
+  const MapEntry now{raw};
+  if (old.Kind() == kKindData && !(now.Kind() == kKindData && now.TrackId() == old.TrackId())) {
+    const auto it = data_chunks_.find(old.TrackId());
+    if (it != data_chunks_.end()) {
+      std::vector<uint64_t>& list = it->second;
+      const auto at = std::lower_bound(list.begin(), list.end(), chunk);
+      if (at != list.end() && *at == chunk) list.erase(at);
+      if (list.empty()) data_chunks_.erase(it);
+    }
+  }
+  if (now.Kind() == kKindData && !(old.Kind() == kKindData && old.TrackId() == now.TrackId())) {
+    std::vector<uint64_t>& list = data_chunks_[now.TrackId()];
+    list.insert(std::lower_bound(list.begin(), list.end(), chunk), chunk);
+  }
+}
+
+bool File::IsFreeIndexPageListed(const IndexChunk* chunk, const uint8_t* page) const {
+  if (chunk != nullptr) return chunk->IsFreeListed(page);
   return std::any_of(free_index_pages_.begin(), free_index_pages_.end(),
                      [page](const IndexPageRef& ref) { return ref.GetPage() == page; });
+}
+
+void File::ListFreeIndexPage(const IndexPageRef& page) {
+  free_index_pages_.push_back(page);
+  if (page.GetIndexChunk() != nullptr) page.GetIndexChunk()->SetFreeListed(page.GetPage(), true);
 }
 
 IndexPagesResult File::GetIndexPages(uint32_t track_id) {
@@ -290,7 +327,7 @@ IndexPagesResult File::GetIndexPages(uint32_t track_id) {
   for (const auto& chunk : index_chunks_) {
     for (uint8_t* page : chunk->GetPages()) {
       if (LoadU32(page) != track_id) continue;
-      if (IsFreeIndexPageListed(page)) continue;
+      if (IsFreeIndexPageListed(chunk.get(), page)) continue;
       IndexPageRef ref;
       // A bad entry ends the run (in memory): the entries before it are the track's.
       if (ref.Parse(chunk.get(), page) != 0) ref.EndRunBefore(ref.GetLastSlot() + 1);
@@ -305,13 +342,14 @@ FreeIndexPage File::PopFreeIndexPage() {
   if (free_index_pages_.empty()) return {};
   FreeIndexPage result{true, free_index_pages_.back()};
   free_index_pages_.pop_back();
+  if (result.page.GetIndexChunk() != nullptr) result.page.GetIndexChunk()->SetFreeListed(result.page.GetPage(), false);
   ShrinkIfSparse(free_index_pages_);
   return result;
 }
 
 void File::PushFreeIndexPage(const IndexPageRef& page) {
   std::lock_guard<utility::RecursiveMutex> lock(mutex_);
-  if (!IsFreeIndexPageListed(page.GetPage())) free_index_pages_.push_back(page);
+  if (!IsFreeIndexPageListed(page.GetIndexChunk(), page.GetPage())) ListFreeIndexPage(page);
 }
 
 uint64_t File::PopFreeChunk() {
@@ -322,15 +360,16 @@ uint64_t File::PopFreeChunk() {
   return chunk;
 }
 
-void File::PushFreeChunk(uint64_t chunk) { free_chunks_.push_back(chunk); }
+void File::PushFreeChunk(uint64_t chunk) {
+  if (chunk >= GetNumHeaderChunks() && chunk < entry_count_) free_chunks_.push_back(static_cast<uint32_t>(chunk));
+}
 
 int File::SetChunkEntry(uint64_t chunk, MapEntry entry) {
   std::lock_guard<utility::RecursiveMutex> lock(mutex_);
   if (map_.empty()) return kSetEntryNoMap;
   if (chunk < GetNumHeaderChunks() || chunk >= entry_count_) return kSetEntryOutOfRange;
-  uint8_t* slot = map_.data() + kMapEntrySize * chunk;
-  if (LoadU32(slot) == entry.raw) return 0;
-  StoreU32(slot, entry.raw);
+  if (LoadU32(map_.data() + kMapEntrySize * chunk) == entry.raw) return 0;
+  PutEntry(chunk, entry.raw);
   const uint64_t page = (kMapEntrySize * chunk) & ~(kPageSize - 1);
   return Write(kPageSize + page, map_.data() + page, kPageSize) == 0 ? 0 : kSetEntryWrite;
 }
@@ -342,7 +381,7 @@ int File::FreeChunks(std::vector<uint64_t>& chunks) {
   const uint64_t header_chunks = GetNumHeaderChunks();
   for (const uint64_t k : chunks) {
     // Indices outside the usable chunks name nothing in the map.
-    if (k >= header_chunks && k < entry_count_) StoreU32(map_.data() + kMapEntrySize * k, 0);
+    if (k >= header_chunks && k < entry_count_) PutEntry(k, 0);
   }
   chunks.clear();
   return WriteMap() == 0 ? 0 : kFreeChunksMapWrite;
@@ -354,8 +393,8 @@ int File::DeleteTracks(const std::set<uint32_t>& track_ids) {
   for (uint64_t k = GetNumHeaderChunks(); k < entry_count_; ++k) {
     const MapEntry entry = GetChunkEntry(k);
     if (entry.Kind() == kKindData && track_ids.count(entry.TrackId()) != 0) {
-      StoreU32(map_.data() + kMapEntrySize * k, 0);
-      free_chunks_.push_back(k);
+      PutEntry(k, 0);
+      free_chunks_.push_back(static_cast<uint32_t>(k));
       changed = true;
     }
   }
@@ -376,7 +415,7 @@ int File::DeleteTracks(const std::set<uint32_t>& track_ids) {
 int File::ReleaseChunks(Track& track) {
   std::lock_guard<utility::RecursiveMutex> lock(mutex_);
   std::vector<uint64_t> chunks = track.TakeChunksIn(this);
-  free_chunks_.insert(free_chunks_.end(), chunks.begin(), chunks.end());
+  for (const uint64_t k : chunks) PushFreeChunk(k);
   int code = FreeChunks(chunks);
   for (IndexPageRef& page : track.TakePagesIn(this)) {
     page.SetTrackId(0);

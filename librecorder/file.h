@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <set>
 #include <vector>
@@ -73,6 +74,7 @@ class File {
   void PushFreeIndexPage(const IndexPageRef& page);
   // The lowest free chunk; 0 (never a usable chunk) when none is left.
   uint64_t PopFreeChunk();
+  // An index that names no usable chunk of this store is not listed.
   void PushFreeChunk(uint64_t chunk);
   int SetChunkEntry(uint64_t chunk, MapEntry entry);
   // Zeroes every listed entry and writes the whole map; the list is consumed.
@@ -106,7 +108,10 @@ class File {
   int LoadMap(const std::filesystem::path& path, uint64_t area);
   int ScanMap(std::set<uint32_t>& tracks);
   int WriteMap();
-  bool IsFreeIndexPageListed(const uint8_t* page) const;
+  // Sets map entry k in memory and keeps the track lists in step with it.
+  void PutEntry(uint64_t chunk, uint32_t raw);
+  bool IsFreeIndexPageListed(const IndexChunk* chunk, const uint8_t* page) const;
+  void ListFreeIndexPage(const IndexPageRef& page);
 
   std::unique_ptr<platform::FileSystem> own_file_system_;
   platform::FileSystem* file_system_;
@@ -119,11 +124,16 @@ class File {
   utility::RecursiveMutex mutex_{"librecorder::File::mutex_"};
   std::unique_ptr<platform::PageFile> data_;
   AlignedBuffer map_;
+  // Each track's data chunks in ascending order, always what the map says: a track's opening
+  // finds its chunks without a pass over the whole map.
+  std::map<uint32_t, std::vector<uint64_t>> data_chunks_;
   uint64_t entry_count_ = 0;
   uint64_t usable_count_ = 0;
   std::vector<std::unique_ptr<IndexChunk>> index_chunks_;
   std::vector<IndexPageRef> free_index_pages_;
-  std::vector<uint64_t> free_chunks_;
+  // Chunk indices stay below 2^28 (the map's bound): four bytes each halve the memory a large
+  // store's list takes at every opening.
+  std::vector<uint32_t> free_chunks_;
   std::vector<Track*> tracks_;
   std::atomic<uint64_t> bytes_written_{0};
   std::atomic<uint64_t> bytes_read_{0};

@@ -33,6 +33,10 @@ class IndexChunk {
   int WritePageUnlocked(const uint8_t* page, const uint8_t* source);
   // Whether the page's bytes in memory are those last read from or written to its place.
   bool IsPageOnDisk(const uint8_t* page) const;
+  // Whether the page is on its store's free page list; the store keeps this in step with the
+  // list, so that asking costs nothing however long the list is.
+  bool IsFreeListed(const uint8_t* page) const;
+  void SetFreeListed(const uint8_t* page, bool listed);
 
  private:
   uint64_t PageNumber(const uint8_t* page) const { return static_cast<uint64_t>(page - buffer_.data()) / kPageSize; }
@@ -40,6 +44,7 @@ class IndexChunk {
   ChunkRef where_;
   AlignedBuffer buffer_;
   std::vector<uint64_t> on_disk_;  // per page, a hash of the bytes at its place in the file
+  std::vector<bool> free_listed_;  // per page
 };
 
 }  // namespace librecorder

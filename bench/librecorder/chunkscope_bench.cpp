@@ -1,53 +1,121 @@
-// The inspector on sparse stores of 4, 8 and 16 GiB with 64 tracks, beside plain unbuffered
-// reads of the same header, map and index bytes. The ratio of the two is the figure; the
-// inspector's cost must grow linearly with the number of chunks.
+// The inspector on stores of 4, 8 and 16 GiB of 256 KiB chunks with 64 tracks, and on one of
+// 16 GiB of 64 MiB chunks with 8 tracks, beside plain unbuffered reads of what the format makes
+// it read: the header, the map, every index chunk, and the record pages of each track's oldest
+// and newest data chunk (where its index is checked against the records). The ratio of the
+// two, per store, is the figure; a second baseline makes the same reads into fresh memory
+// and looks at what it read, as any reader that keeps the map and index chunks must.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "chunkscope/report.h"
+#include "librecorder/file.h"
 #include "support/store_builder/store_builder.h"
 #include "support/temp_dir/temp_dir.h"
 
 namespace {
 
-constexpr uint64_t C = 262144;
-constexpr uint32_t kTracks = 64;
+constexpr uint64_t kIdentifier = 7;
 constexpr uint64_t kSlots = 170;
-constexpr uint64_t kPagesPerIndexChunk = C / 4096;
+
+struct Layout {
+  const char* name;
+  uint64_t chunk_size;
+  uint64_t chunk_count;
+  uint32_t tracks;
+};
+
+constexpr Layout kLayouts[] = {
+    {"4GiB_256KiB", 262144, 16384, 64},
+    {"8GiB_256KiB", 262144, 32768, 64},
+    {"16GiB_256KiB", 262144, 65536, 64},
+    {"16GiB_64MiB", uint64_t{64} << 20, 256, 8},
+};
 
 struct SampleStore {
   std::filesystem::path path;
+  const Layout* layout = nullptr;
   std::vector<uint64_t> index_chunks;
-  uint64_t chunk_count = 0;
+  std::vector<uint64_t> edge_chunks;  // each track's oldest and newest data chunk
 };
+
+using AlignedPtr = std::unique_ptr<void, decltype(&free)>;
+
+AlignedPtr AlignedAlloc(uint64_t size) {
+  void* raw = nullptr;
+  if (posix_memalign(&raw, 4096, size) != 0) raw = nullptr;
+  return {raw, free};
+}
+
+// Made as the server makes a store: created (preallocated) by the library, index chunks
+// written whole (a server zeroes a chunk it makes an index chunk), then the other pages in
+// use, so that the rest reads as unwritten extents, not as holes.
+void WriteAsServer(const store_builder::StoreBuilder& b, const std::vector<uint64_t>& index_chunks,
+                   const std::filesystem::path& path) {
+  const uint64_t c = b.chunk_size();
+  {
+    librecorder::File file(0);
+    if (file.Init(path, b.chunk_count(), c, kIdentifier).code != 0) std::abort();
+  }
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+  if (fd < 0) std::abort();
+  AlignedPtr run = AlignedAlloc(c);
+  const auto& pages = b.pages();
+  for (const uint64_t k : index_chunks) {
+    std::memset(run.get(), 0, c);
+    const uint64_t first = b.ChunkOffset(k) / 4096;
+    for (auto it = pages.lower_bound(first); it != pages.end() && it->first < first + c / 4096; ++it) {
+      std::memcpy(static_cast<uint8_t*>(run.get()) + (it->first - first) * 4096, it->second.data(), 4096);
+    }
+    if (::pwrite(fd, run.get(), c, static_cast<off_t>(b.ChunkOffset(k))) != static_cast<ssize_t>(c)) std::abort();
+  }
+  for (auto it = pages.begin(); it != pages.end();) {
+    // Runs of consecutive pages in one write each.
+    const uint64_t first = it->first;
+    uint64_t n = 0;
+    for (; it != pages.end() && it->first == first + n && n < c / 4096; ++it, ++n) {
+      std::memcpy(static_cast<uint8_t*>(run.get()) + n * 4096, it->second.data(), 4096);
+    }
+    if (::pwrite(fd, run.get(), n * 4096, static_cast<off_t>(first * 4096)) != static_cast<ssize_t>(n * 4096)) {
+      std::abort();
+    }
+  }
+  if (::fdatasync(fd) != 0) std::abort();
+  (void)::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+  ::close(fd);
+}
 
 // One eighth of the chunks hold data, dealt round the tracks; each track's entries fill its
 // own index pages.
-SampleStore MakeStore(const test_support::TempDir& dir, uint64_t chunk_count) {
-  SampleStore store;
-  store.chunk_count = chunk_count;
-  store.path = dir / ("store-" + std::to_string(chunk_count));
-  store_builder::StoreBuilder b(C, chunk_count, 7);
-  const uint64_t data_chunks = chunk_count / 8;
-  const uint64_t per_track = data_chunks / kTracks;
+std::unique_ptr<SampleStore> MakeStore(const test_support::TempDir& dir, const Layout& layout) {
+  auto store = std::make_unique<SampleStore>();
+  store->layout = &layout;
+  store->path = dir / (std::string("store-") + layout.name);
+  store_builder::StoreBuilder b(layout.chunk_size, layout.chunk_count, kIdentifier);
+  const uint64_t kPagesPerIndexChunk = layout.chunk_size / 4096;
+  const uint64_t data_chunks = layout.chunk_count / 8;
+  const uint64_t per_track = data_chunks / layout.tracks;
   const uint64_t pages_per_track = (per_track + kSlots - 1) / kSlots;
-  const uint64_t pages = pages_per_track * kTracks;
+  const uint64_t pages = pages_per_track * layout.tracks;
   const uint64_t first_index = b.header_chunks();
   const uint64_t index_count = (pages + kPagesPerIndexChunk - 1) / kPagesPerIndexChunk;
   for (uint64_t i = 0; i < index_count; ++i) {
-    store.index_chunks.push_back(first_index + i);
+    store->index_chunks.push_back(first_index + i);
     b.SetMapEntry(first_index + i, 0, store_builder::kIndex);
   }
   uint64_t next_chunk = first_index + index_count;
   uint64_t page = 0;
-  for (uint32_t track = 1; track <= kTracks; ++track) {
+  for (uint32_t track = 1; track <= layout.tracks; ++track) {
     std::vector<store_builder::SlotValue> slots;
     for (uint64_t c = 0; c < per_track; ++c) {
       const uint64_t k = next_chunk++;
@@ -56,28 +124,34 @@ SampleStore MakeStore(const test_support::TempDir& dir, uint64_t chunk_count) {
       f.time = t;
       f.payload.assign(100, 1);
       b.SetDataChunk(k, track, {f});
+      if (c == 0 || c + 1 == per_track) store->edge_chunks.push_back(k);
       slots.push_back({static_cast<unsigned>(slots.size()), k, t, t});
       if (slots.size() == kSlots || c + 1 == per_track) {
-        b.SetIndexPage(store.index_chunks[page / kPagesPerIndexChunk], page % kPagesPerIndexChunk, track, slots);
+        b.SetIndexPage(store->index_chunks[page / kPagesPerIndexChunk], page % kPagesPerIndexChunk, track, slots);
         ++page;
         slots.clear();
       }
     }
   }
-  b.WriteTo(store.path);
+  std::filesystem::remove(store->path);
+  WriteAsServer(b, store->index_chunks, store->path);
   return store;
 }
 
-const SampleStore& StoreFor(uint64_t chunk_count) {
+// One store at a time: the sizes together would reserve 28 GiB of a shared disk.
+const SampleStore& StoreFor(const Layout& layout) {
   static test_support::TempDir dir;
-  static std::map<uint64_t, SampleStore> stores;
-  auto it = stores.find(chunk_count);
-  if (it == stores.end()) it = stores.emplace(chunk_count, MakeStore(dir, chunk_count)).first;
-  return it->second;
+  static std::unique_ptr<SampleStore> store;
+  if (!store || store->layout != &layout) {
+    if (store) std::filesystem::remove(store->path);
+    store.reset();
+    store = MakeStore(dir, layout);
+  }
+  return *store;
 }
 
-void BM_Chunkscope(benchmark::State& state) {
-  const SampleStore& store = StoreFor(static_cast<uint64_t>(state.range(0)));
+void BM_Chunkscope(benchmark::State& state, const Layout& layout) {
+  const SampleStore& store = StoreFor(layout);
   const std::string path = store.path.string();
   const char* argv[] = {"chunkscope", "--path", path.c_str()};
   for (auto _ : state) {
@@ -85,37 +159,121 @@ void BM_Chunkscope(benchmark::State& state) {
     if (chunkscope::Run(3, argv, out) != 0) state.SkipWithError(out.str().c_str());
     benchmark::DoNotOptimize(out.str());
   }
-  state.SetComplexityN(state.range(0));
-  state.counters["GiB"] = static_cast<double>(store.chunk_count * C) / (1 << 30);
 }
 
-void BM_PlainReads(benchmark::State& state) {
-  const SampleStore& store = StoreFor(static_cast<uint64_t>(state.range(0)));
-  const uint64_t map_bytes = (4 * store.chunk_count + 4095) / 4096 * 4096;
-  void* raw = nullptr;
-  if (posix_memalign(&raw, 4096, C) != 0) return;
-  std::unique_ptr<void, decltype(&free)> buffer(raw, free);
+void BM_PlainReads(benchmark::State& state, const Layout& layout) {
+  const SampleStore& store = StoreFor(layout);
+  const uint64_t C = layout.chunk_size;
+  const uint64_t map_bytes = (4 * layout.chunk_count + 4095) / 4096 * 4096;
+  AlignedPtr buffer = AlignedAlloc(C);
+  if (!buffer) return;
   for (auto _ : state) {
-    const int fd = ::open(store.path.c_str(), O_RDONLY | O_DIRECT);
+    const int fd = ::open(store.path.c_str(), O_RDONLY | O_DIRECT | O_CLOEXEC);
     if (fd < 0) {
       state.SkipWithError("open");
       break;
     }
     ssize_t got = ::pread(fd, buffer.get(), 4096, 0);
     for (uint64_t at = 0; at < map_bytes; at += C) {
-      got += ::pread(fd, buffer.get(), std::min<uint64_t>(C, map_bytes - at), 4096 + at);
+      got += ::pread(fd, buffer.get(), std::min<uint64_t>(C, map_bytes - at), static_cast<off_t>(4096 + at));
     }
-    for (const uint64_t k : store.index_chunks) got += ::pread(fd, buffer.get(), C, 4096 + k * C);
+    for (const uint64_t k : store.index_chunks) got += ::pread(fd, buffer.get(), C, static_cast<off_t>(4096 + k * C));
+    // One frame per data chunk: its records fill one page.
+    for (const uint64_t k : store.edge_chunks) got += ::pread(fd, buffer.get(), 4096, static_cast<off_t>(4096 + k * C));
     ::close(fd);
     benchmark::DoNotOptimize(got);
   }
-  state.SetComplexityN(state.range(0));
 }
 
-// 16384 chunks of 256 KiB: 4 GiB; then 8 and 16 GiB.
-BENCHMARK(BM_Chunkscope)->RangeMultiplier(2)->Range(16384, 65536)->Unit(benchmark::kMillisecond)->UseRealTime()->Complexity(benchmark::oN);
-BENCHMARK(BM_PlainReads)->RangeMultiplier(2)->Range(16384, 65536)->Unit(benchmark::kMillisecond)->UseRealTime()->Complexity(benchmark::oN);
+// The same reads as a reader that keeps what it reads must make them: into fresh memory for
+// the map and each index chunk (as an opening does), and looking at every map entry and every
+// index page's track id. On a machine where touching fresh memory is dear, this is the floor.
+void BM_PlainReadsHeld(benchmark::State& state, const Layout& layout) {
+  const SampleStore& store = StoreFor(layout);
+  const uint64_t C = layout.chunk_size;
+  const uint64_t map_bytes = (4 * layout.chunk_count + 4095) / 4096 * 4096;
+  AlignedPtr page = AlignedAlloc(4096);
+  if (!page) return;
+  for (auto _ : state) {
+    const int fd = ::open(store.path.c_str(), O_RDONLY | O_DIRECT | O_CLOEXEC);
+    if (fd < 0) {
+      state.SkipWithError("open");
+      break;
+    }
+    ssize_t got = ::pread(fd, page.get(), 4096, 0);
+    uint64_t seen = 0;
+    {
+      AlignedPtr map = AlignedAlloc(map_bytes);
+      got += ::pread(fd, map.get(), map_bytes, 4096);
+      for (uint64_t at = 0; at < map_bytes; at += 4) {
+        uint32_t entry = 0;
+        std::memcpy(&entry, static_cast<uint8_t*>(map.get()) + at, 4);
+        seen += entry >> 24;
+      }
+      std::vector<AlignedPtr> index;
+      for (const uint64_t k : store.index_chunks) {
+        index.push_back(AlignedAlloc(C));
+        got += ::pread(fd, index.back().get(), C, static_cast<off_t>(4096 + k * C));
+        for (uint64_t at = 0; at < C; at += 4096) {
+          uint32_t track = 0;
+          std::memcpy(&track, static_cast<uint8_t*>(index.back().get()) + at, 4);
+          seen += track;
+        }
+      }
+    }
+    for (const uint64_t k : store.edge_chunks) got += ::pread(fd, page.get(), 4096, static_cast<off_t>(4096 + k * C));
+    ::close(fd);
+    benchmark::DoNotOptimize(got);
+    benchmark::DoNotOptimize(seen);
+  }
+}
+
+// Every run's time per iteration, by name: the ratio uses the medians of the repetitions.
+class MedianReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    ConsoleReporter::ReportRuns(runs);
+    for (const auto& run : runs) {
+      if (run.run_type == Run::RT_Iteration && !run.error_occurred) ns_[run.run_name.function_name].push_back(run.GetAdjustedRealTime());
+    }
+  }
+  double Median(const std::string& name) const {
+    const auto it = ns_.find(name);
+    if (it == ns_.end() || it->second.empty()) return 0;
+    std::vector<double> v = it->second;
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+  }
+
+ private:
+  std::map<std::string, std::vector<double>> ns_;
+};
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  // Each store's pair runs back to back, on the same store.
+  for (const Layout& layout : kLayouts) {
+    const std::string name = layout.name;
+    benchmark::RegisterBenchmark(("BM_Chunkscope/" + name).c_str(), BM_Chunkscope, layout)
+        ->Unit(benchmark::kMillisecond)->UseRealTime();
+    benchmark::RegisterBenchmark(("BM_PlainReads/" + name).c_str(), BM_PlainReads, layout)
+        ->Unit(benchmark::kMillisecond)->UseRealTime();
+    benchmark::RegisterBenchmark(("BM_PlainReadsHeld/" + name).c_str(), BM_PlainReadsHeld, layout)
+        ->Unit(benchmark::kMillisecond)->UseRealTime();
+  }
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  MedianReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  benchmark::Shutdown();
+  for (const Layout& layout : kLayouts) {
+    const std::string name = layout.name;
+    const double scope = reporter.Median("BM_Chunkscope/" + name);
+    const double plain = reporter.Median("BM_PlainReads/" + name);
+    const double held = reporter.Median("BM_PlainReadsHeld/" + name);
+    if (scope > 0 && plain > 0) std::printf("chunkscope / plain reads, %s: %.2f\n", layout.name, scope / plain);
+    if (scope > 0 && held > 0) std::printf("chunkscope / plain reads held, %s: %.2f\n", layout.name, scope / held);
+  }
+  return 0;
+}

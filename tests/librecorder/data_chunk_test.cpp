@@ -368,6 +368,43 @@ TEST_F(DataChunkTest, DamagedRecordAreasAreRefused) {
   }
 }
 
+// Opening a track asks an unopened chunk for its first and newest frame several times: the
+// records are read once, and what a writer adds or drops later is never hidden by that.
+TEST_F(DataChunkTest, EdgeTimesAreReadOnceAndFollowEveryChange) {
+  StoreBuilder builder(C, 8, kId);
+  builder.SetDataChunk(kChunk, 1, {Plain(10, Bytes(100, 1)), Plain(20, Bytes(100, 2)), Plain(30, Bytes(100, 3))});
+  Open(builder);
+  DataChunk chunk({file_.get(), kChunk});
+  EXPECT_EQ(chunk.FirstFrameFrom(0).position.time, 10u);
+  const uint64_t read = file_->GetBytesRead();
+  EXPECT_EQ(chunk.LastFrameUpTo(kUndetermined).position.time, 30u);
+  EXPECT_EQ(chunk.FirstFrameFrom(0).position.time, 10u);
+  EXPECT_EQ(file_->GetBytesRead(), read);
+  EXPECT_EQ(chunk.FirstFrameFrom(15).position.time, 20u) << "other times still search the records";
+  EXPECT_EQ(chunk.LastFrameUpTo(25).position.time, 20u);
+
+  ASSERT_EQ(chunk.OpenWriter(), 0);
+  uint64_t position = kUndetermined;
+  std::optional<uint16_t> crc;
+  std::vector<uint8_t> scratch;
+  const auto payload = Bytes(100, 4);
+  ASSERT_EQ(chunk.WriteFrame(false, crc, nullptr, false, nullptr, 40, {{{payload.data(), 100}, {}, {}}}, scratch, position), 0);
+  EXPECT_EQ(chunk.LastFrameUpTo(kUndetermined).position.time, 40u) << "an open buffer answers";
+  ASSERT_EQ(chunk.Flush(), 0);
+  chunk.ReleaseWriter();
+  EXPECT_EQ(chunk.LastFrameUpTo(kUndetermined).position.time, 40u);
+  ASSERT_EQ(chunk.DropLastFrame(), 0);
+  EXPECT_EQ(chunk.LastFrameUpTo(kUndetermined).position.time, 30u);
+  EXPECT_EQ(chunk.FirstFrameFrom(0).position.time, 10u);
+
+  // Learnt before a failure, they still answer; a chunk that never loaded answers nothing.
+  data_->fault = [](platform::MemoryFileData::Op op, uint64_t, uint64_t) { return op == platform::MemoryFileData::Op::kRead; };
+  EXPECT_EQ(chunk.LastFrameUpTo(kUndetermined).position.time, 30u);
+  DataChunk unread({file_.get(), kChunk});
+  EXPECT_EQ(unread.FirstFrameFrom(0).code, kLoadScanRead);
+  EXPECT_EQ(unread.LastFrameUpTo(kUndetermined).code, kLoadScanRead);
+}
+
 TEST_F(DataChunkTest, EmptyChunkAndReadFailures) {
   Open(StoreBuilder(C, 8, kId));
   DataChunk chunk({file_.get(), kChunk});

@@ -204,6 +204,71 @@ TEST(FileMap, FreeChunksAndDeleteTracksRewriteMapAndPages) {
   EXPECT_EQ(StoreReader(dir / "store").MapEntry(3), (store_builder::MapValue{0, 0}));
 }
 
+// The per-track chunk lists against a pass over the map, after every kind of map change.
+TEST(FileMap, DataChunksFollowEveryMapChange) {
+  test_support::TempDir dir;
+  StoreBuilder store(C, 12, kId);
+  store.SetMapEntry(2, 3, store_builder::kData)
+      .SetMapEntry(3, 4, store_builder::kData)
+      .SetMapEntry(4, 3, store_builder::kData)
+      .SetMapEntry(5, 3, 7)
+      .SetMapEntry(6, 0, store_builder::kIndex)
+      .SetMapEntry(7, 5, store_builder::kData)
+      .SetMapEntry(9, 3, store_builder::kData);
+  store.WriteTo(dir / "store");
+  librecorder::File file(0);
+  ASSERT_EQ(file.Init(dir / "store", 0, C, kId).code, 0);
+  const auto by_map = [&file](uint32_t track) {
+    std::vector<uint64_t> chunks;
+    for (uint64_t k = file.GetNumHeaderChunks(); k < file.GetChunkCount(); ++k) {
+      const MapEntry e = file.GetChunkEntry(k);
+      if (e.Kind() == librecorder::kKindData && e.TrackId() == track) chunks.push_back(k);
+    }
+    return chunks;
+  };
+  const auto check = [&](const char* step) {
+    for (const uint32_t track : {0u, 3u, 4u, 5u, 6u}) EXPECT_EQ(file.GetDataChunks(track), by_map(track)) << step << ", track " << track;
+  };
+  EXPECT_EQ(file.GetDataChunks(3), (std::vector<uint64_t>{2, 4, 9}));
+  check("opened");
+  ASSERT_EQ(file.SetChunkEntry(8, MapEntry::Make(3, librecorder::kKindData)), 0);
+  ASSERT_EQ(file.SetChunkEntry(3, MapEntry::Make(3, librecorder::kKindData)), 0);
+  ASSERT_EQ(file.SetChunkEntry(7, MapEntry::Make(6, librecorder::kKindData)), 0);
+  ASSERT_EQ(file.SetChunkEntry(5, MapEntry::Make(4, librecorder::kKindData)), 0);
+  ASSERT_EQ(file.SetChunkEntry(10, MapEntry::Make(0, librecorder::kKindIndex)), 0);
+  ASSERT_EQ(file.SetChunkEntry(11, MapEntry::Make(6, librecorder::kKindData)), 0);
+  ASSERT_EQ(file.SetChunkEntry(11, MapEntry::Make(6, 9)), 0);
+  check("set");
+  EXPECT_EQ(file.GetDataChunks(3), (std::vector<uint64_t>{2, 3, 4, 8, 9}));
+  std::vector<uint64_t> freed{4, 8, 0, 99};
+  ASSERT_EQ(file.FreeChunks(freed), 0);
+  check("freed");
+  ASSERT_EQ(file.DeleteTracks({3}), 0);
+  check("deleted");
+  EXPECT_TRUE(file.GetDataChunks(3).empty());
+  EXPECT_EQ(file.GetDataChunks(6), (std::vector<uint64_t>{7}));
+  file.Close();
+  EXPECT_TRUE(file.GetDataChunks(4).empty());
+}
+
+TEST(FileFreeLists, ChunksGivenBackAreTakenFirstAndOnlyUsableOnesAreListed) {
+  platform::MemoryFileSystem fs;
+  StoreBuilder store(C, 6, kId);
+  store.SetMapEntry(2, 9, store_builder::kData).SetMapEntry(4, 9, store_builder::kData);
+  librecorder_test::PutStore(fs, "/s/store", store);
+  librecorder::File file(0, fs);
+  ASSERT_EQ(file.Init("/s/store", 0, C, kId).code, 0);
+  EXPECT_EQ(file.GetStats().free_chunks, 3u);  // 1, 3, 5
+  for (const uint64_t bad : {uint64_t{0}, uint64_t{6}, uint64_t{1} << 32, uint64_t{1} << 40}) file.PushFreeChunk(bad);
+  EXPECT_EQ(file.GetStats().free_chunks, 3u);
+  file.PushFreeChunk(4);
+  EXPECT_EQ(file.PopFreeChunk(), 4u);
+  EXPECT_EQ(file.PopFreeChunk(), 1u);
+  EXPECT_EQ(file.PopFreeChunk(), 3u);
+  EXPECT_EQ(file.PopFreeChunk(), 5u);
+  EXPECT_EQ(file.PopFreeChunk(), 0u);
+}
+
 TEST(FileFreeLists, IndexPagesAreListedOnceAndGivenBackLastFirst) {
   platform::MemoryFileSystem fs;
   StoreBuilder store(C, 4, kId);
@@ -217,9 +282,18 @@ TEST(FileFreeLists, IndexPagesAreListedOnceAndGivenBackLastFirst) {
   file.PushFreeIndexPage(popped.page);
   file.PushFreeIndexPage(popped.page);
   EXPECT_EQ(file.GetStats().free_index_pages, free_pages);
+  // A page listed by the opening is not listed twice either.
+  librecorder::IndexChunk* chunk = popped.page.GetIndexChunk();
+  file.PushFreeIndexPage(librecorder::IndexPageRef::MakeFree(chunk, popped.page.GetPage() - 4096));
+  EXPECT_EQ(file.GetStats().free_index_pages, free_pages);
+  // A listed page is nobody's, whatever track id it holds in memory.
   EXPECT_EQ(file.PopFreeIndexPage().page.GetPage(), popped.page.GetPage());
+  popped.page.SetTrackId(9);
+  file.PushFreeIndexPage(popped.page);
+  EXPECT_EQ(file.GetIndexPages(9).pages.size(), 1u);
   while (file.PopFreeIndexPage().found) {
   }
+  EXPECT_EQ(file.GetIndexPages(9).pages.size(), 2u) << "given out, the page is the track's again";
   EXPECT_EQ(file.GetStats().free_index_pages, 0u);
 }
 

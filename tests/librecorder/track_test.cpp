@@ -270,6 +270,26 @@ TEST(TrackInitTest, HeadTrimReachesTheDiskWhenTheTrackCloses) {
   EXPECT_EQ(disk.Slot(kIndexChunk, 0, 1).start, 300u);
 }
 
+// A sound track costs its opening and closing one scan of the records of its oldest and of its
+// newest chunk (131072 bytes each), and no write; the chunks between stay unread.
+TEST(TrackInitTest, OpeningAndClosingReadEachEdgeChunkOnce) {
+  StoreBuilder b = Base();
+  b.SetDataChunk(5, kTrack, Frames({500, 600}));
+  b.SetIndexPage(kIndexChunk, 0, kTrack, {{0, 3, 100, 200}, {1, 4, 300, 400}, {2, 5, 500, 600}});
+  Opened o;
+  OpenStore(o, b);
+  const uint64_t read = o.file->GetBytesRead();
+  const uint64_t written = o.file->GetBytesWritten();
+  {
+    Track track;
+    ASSERT_EQ(InitTrack(track, kTrack, {o.file.get()}), 0);
+    EXPECT_EQ(track.GetStart().time, 100u);
+    EXPECT_EQ(track.GetEnd().time, 600u);
+  }
+  EXPECT_EQ(o.file->GetBytesRead() - read, 2u * 131072);
+  EXPECT_EQ(o.file->GetBytesWritten(), written);
+}
+
 TEST(TrackInitTest, TrackIdLimit) {
   StoreBuilder b = Base();
   Opened o;
