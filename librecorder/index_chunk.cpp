@@ -5,6 +5,7 @@
 
 #include "librecorder/file.h"
 #include "librecorder/result_codes.h"
+#include "platform/memory_advice.h"
 
 namespace librecorder {
 
@@ -51,7 +52,10 @@ int IndexChunk::Load(ChunkRef where, bool format) {
   const uint64_t c = file.GetChunkSize();
   // A buffer that the read fills is not zeroed first: writing every page of fresh memory costs
   // a page fault each, more than the read itself. A failed read leaves zeros, as ever.
-  if (!(format ? buffer_.Allocate(c) : buffer_.AllocateUninitialized(c))) return kIndexChunkAlloc;
+  if (!buffer_.AllocateUninitialized(c)) return kIndexChunkAlloc;
+  // The read or the format fills every page: a large chunk then faults in per 2 MiB.
+  platform::AdviseWholeUse(buffer_.data(), c);
+  if (format) buffer_.Zero();
   const uint64_t offset = file.ChunkOffset(where.chunk);
   const int code = format ? (file.Write(offset, buffer_.data(), c) == 0 ? 0 : kIndexChunkFormat)
                          : (file.Read(offset, buffer_.data(), c) == 0 ? 0 : kIndexChunkRead);
