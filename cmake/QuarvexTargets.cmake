@@ -13,11 +13,34 @@ function(quarvex_library)
   target_link_libraries(${A_NAME} PUBLIC ${A_PUBLIC_LIBS} PRIVATE ${A_PRIVATE_LIBS})
 endfunction()
 
-# quarvex_test(NAME name SOURCES ... LIBS ... [QT] [ENV ...] [SERIAL])
-# One gtest executable; its cases are discovered and run as separate ctest tests.
+# quarvex_unity(target BATCH n [ALONE file ...])
+# Compiles the target's sources n to a unit: a test file pays far more for parsing gtest and
+# the headers it tests than for its own cases, and one unit pays that once for n files.
+# n is chosen so that no unit takes much over a minute and a half under the sanitizers; a file
+# heavy enough to fill a unit by itself is named in ALONE and compiled on its own. A file added
+# to the folder joins a batch without being listed. Two files of one unit share a scope:
+# helpers in anonymous namespaces need names that say what they are.
+function(quarvex_unity target)
+  cmake_parse_arguments(A "" "BATCH" "ALONE" ${ARGN})
+  set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE BATCH
+                                             UNITY_BUILD_BATCH_SIZE ${A_BATCH})
+  foreach(file IN LISTS A_ALONE)
+    if(NOT IS_ABSOLUTE ${file})
+      set(file ${CMAKE_CURRENT_SOURCE_DIR}/${file})
+    endif()
+    set_source_files_properties(${file} TARGET_DIRECTORY ${target} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+  endforeach()
+endfunction()
+
+# quarvex_test(NAME name SOURCES ... LIBS ... [QT] [ENV ...] [SERIAL] [UNITY n [ALONE file ...]])
+# One gtest executable; its cases are discovered and run as separate ctest tests. UNITY: see
+# quarvex_unity.
 function(quarvex_test)
-  cmake_parse_arguments(A "QT;SERIAL" "NAME" "SOURCES;LIBS;ENV" ${ARGN})
+  cmake_parse_arguments(A "QT;SERIAL" "NAME;UNITY" "SOURCES;LIBS;ENV;ALONE" ${ARGN})
   add_executable(${A_NAME} ${A_SOURCES})
+  if(A_UNITY)
+    quarvex_unity(${A_NAME} BATCH ${A_UNITY} ALONE ${A_ALONE})
+  endif()
   target_include_directories(${A_NAME} PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/tests)
   target_compile_options(${A_NAME} PRIVATE ${QUARVEX_WARNINGS})
   target_link_libraries(${A_NAME} PRIVATE ${A_LIBS} GTest::gmock GTest::gtest_main Threads::Threads)

@@ -6,6 +6,7 @@
 
 #include "support/dispatch_client/bodies.h"
 #include "support/dispatch_client/dispatch_client.h"
+#include "support/log_bodies/log_bodies.h"
 
 namespace quarvex::client {
 namespace {
@@ -15,15 +16,15 @@ using testing::DispatchClient;
 using testing::LogBody;
 using testing::LogLine;
 
-constexpr uint16_t kServerLogMessage = 8039;
+using quarvex::test::kServerLogEvent;
 constexpr uint16_t kGoodbye = 8006;
 
 TEST(DispatchEventsTest, ServerLogLinesArriveInOrderWithTheirArguments) {
   DispatchClient client;
-  client.HandleMessage(false, false, kServerLogMessage, 0, LogBody(1700000000123ull, 2, "started"));
-  client.HandleMessage(false, false, kServerLogMessage, 55, LogBody(0xffffffffffffffffull, 9, "odd severity"));
-  client.HandleMessage(false, true, kServerLogMessage, 0, testing::Deflate(LogBody(3, 4, "compressed")));
-  client.HandleMessage(false, false, kServerLogMessage, 0, LogBody(4, 5, ""));
+  client.HandleMessage(false, false, kServerLogEvent, 0, LogBody(1700000000123ull, 2, "started"));
+  client.HandleMessage(false, false, kServerLogEvent, 55, LogBody(0xffffffffffffffffull, 9, "odd severity"));
+  client.HandleMessage(false, true, kServerLogEvent, 0, testing::Deflate(LogBody(3, 4, "compressed")));
+  client.HandleMessage(false, false, kServerLogEvent, 0, LogBody(4, 5, ""));
   const std::vector<LogLine> expected = {{1700000000123ull, Severity::Info, "started"},
                                          {0xffffffffffffffffull, static_cast<Severity>(9), "odd severity"},
                                          {3, Severity::Error, "compressed"},
@@ -34,7 +35,7 @@ TEST(DispatchEventsTest, ServerLogLinesArriveInOrderWithTheirArguments) {
 
 TEST(DispatchEventsTest, ServerLogTextKeepsAZeroByteInside) {
   DispatchClient client;
-  client.HandleMessage(false, false, kServerLogMessage, 0, LogBody(1, 1, std::string("a\0b", 3)));
+  client.HandleMessage(false, false, kServerLogEvent, 0, LogBody(1, 1, std::string("a\0b", 3)));
   ASSERT_EQ(client.serverlog_.size(), 1u);
   EXPECT_EQ(client.serverlog_[0].message, std::string("a\0b", 3));
 }
@@ -58,7 +59,7 @@ TEST(DispatchEventsTest, ServerLogFramesThatAreDropped) {
   };
   for (const auto& c : cases) {
     DispatchClient client;
-    client.HandleMessage(c.error, false, kServerLogMessage, 0, c.body);
+    client.HandleMessage(c.error, false, kServerLogEvent, 0, c.body);
     EXPECT_EQ(client.Outcomes(), 0u) << c.name;
   }
 }
@@ -68,7 +69,7 @@ TEST(DispatchEventsTest, ServerLogBodyAtAnOddAddressIsReadFromAnAlignedCopy) {
   Bytes frame(body.size() + 1);
   std::copy(body.begin(), body.end(), frame.begin() + 1);
   DispatchClient client;
-  client.HandleMessage(false, false, kServerLogMessage, 0, frame.data() + 1, body.size());
+  client.HandleMessage(false, false, kServerLogEvent, 0, frame.data() + 1, body.size());
   ASSERT_EQ(client.serverlog_.size(), 1u);
   EXPECT_EQ(client.serverlog_[0].time, 0x0102030405060708ull);
   EXPECT_EQ(client.serverlog_[0].message, "unaligned");

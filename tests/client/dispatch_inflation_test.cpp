@@ -6,6 +6,7 @@
 
 #include "support/dispatch_client/bodies.h"
 #include "support/dispatch_client/dispatch_client.h"
+#include "support/log_bodies/log_bodies.h"
 #include "utility/compression.h"
 
 namespace quarvex::client {
@@ -15,7 +16,7 @@ using testing::Bytes;
 using testing::DispatchClient;
 using testing::LogBody;
 
-constexpr uint16_t kServerLogMessage = 8039;
+using quarvex::test::kServerLogEvent;
 
 // A server-log body of exactly `size` bytes: the message fills what the table leaves.
 Bytes LogBodyOfSize(size_t size) {
@@ -31,12 +32,12 @@ TEST(DispatchInflationTest, BodyOfExactlyTheBoundIsDelivered) {
   const Bytes body = LogBodyOfSize(utility::kDecompressBound);
   ASSERT_EQ(body.size(), utility::kDecompressBound);
   DispatchClient client;
-  client.HandleMessage(false, true, kServerLogMessage, 0, testing::Deflate(body));
+  client.HandleMessage(false, true, kServerLogEvent, 0, testing::Deflate(body));
   ASSERT_EQ(client.serverlog_.size(), 1u);
   EXPECT_GT(client.serverlog_[0].message.size(), utility::kDecompressBound - 64);
 
   // The buffer keeps its capacity; a small frame after the large one is read exactly.
-  client.HandleMessage(false, true, kServerLogMessage, 0, testing::Deflate(LogBody(2, 3, "small")));
+  client.HandleMessage(false, true, kServerLogEvent, 0, testing::Deflate(LogBody(2, 3, "small")));
   ASSERT_EQ(client.serverlog_.size(), 2u);
   EXPECT_EQ(client.serverlog_[1].message, "small");
   EXPECT_GE(client.buffers_.inflate.Capacity(), utility::kDecompressBound);
@@ -45,7 +46,7 @@ TEST(DispatchInflationTest, BodyOfExactlyTheBoundIsDelivered) {
 TEST(DispatchInflationTest, BodyBeyondTheBoundIsDropped) {
   const Bytes body = LogBodyOfSize(utility::kDecompressBound + 4096 + 8);
   DispatchClient client;
-  client.HandleMessage(false, true, kServerLogMessage, 0, testing::Deflate(body));
+  client.HandleMessage(false, true, kServerLogEvent, 0, testing::Deflate(body));
   // A response frame too: its request is not completed.
   client.HandleMessage(true, true, 27, 1, testing::Deflate(body));
   EXPECT_EQ(client.Outcomes(), 0u);
@@ -61,14 +62,14 @@ TEST(DispatchInflationTest, BadCompressedBodiesAreDroppedForEveryKindOfCase) {
   const Bytes empty;
   for (const Bytes* body : std::initializer_list<const Bytes*>{&truncated, &corrupted, &garbage, &empty}) {
     DispatchClient client;
-    client.HandleMessage(false, true, kServerLogMessage, 0, *body);
+    client.HandleMessage(false, true, kServerLogEvent, 0, *body);
     client.HandleMessage(false, true, 27, 1, *body);   // header only
     client.HandleMessage(true, true, 4, 1, *body);     // error reply
     client.HandleMessage(false, true, 37, 1, *body);   // server state
     client.HandleMessage(false, true, 8006, 0, *body); // goodbye
     EXPECT_EQ(client.Outcomes(), 0u);
     // The stream is reset for the next frame.
-    client.HandleMessage(false, true, kServerLogMessage, 0, good);
+    client.HandleMessage(false, true, kServerLogEvent, 0, good);
     ASSERT_EQ(client.serverlog_.size(), 1u);
     EXPECT_EQ(client.serverlog_[0].message, "line");
   }

@@ -10,12 +10,12 @@
 // rows (a parametrised RequestFieldsTest, and the rows registered for the tests that walk every
 // request kind):
 //
-//   const RequestRow kRows[] = {
+//   const RequestRow kAddRows[] = {
 //     {"AddGroupEmpty", 1, QUARVEX_REQUEST_CALL(AddGroup, quarvex::GROUP{}),
 //      VerifierOf<quarvex::AddGroupRequest>(), {4, 6},
 //      [](const uint8_t* body) { EXPECT_EQ(flatbuffers::GetRoot<quarvex::AddGroupRequest>(body)->name()->str(), ""); }},
 //   };
-//   QUARVEX_REQUEST_ROWS(Add, kRows)
+//   QUARVEX_REQUEST_ROWS(Add, kAddRows)
 
 #include <chrono>
 #include <cstdint>
@@ -61,6 +61,17 @@ BodyVerifier VerifierOf() {
     return verifier.VerifyBuffer<T>(nullptr);
   };
 }
+
+// A verified body's root table, for a row's checks.
+template <typename T>
+const T* Root(const uint8_t* body) {
+  return flatbuffers::GetRoot<T>(body);
+}
+
+// Empty list arguments, for the rows that leave a list out.
+inline const std::vector<uint64_t> kNoTokens;
+inline const std::vector<std::string> kNoTexts;
+inline const std::vector<uint8_t> kNoBytes;
 
 struct RequestRow {
   std::string name;  // the test's name: letters, digits and '_'

@@ -14,15 +14,7 @@
 namespace quarvex::client::testing {
 namespace {
 
-template <typename T>
-const T* Root(const uint8_t* body) {
-  return flatbuffers::GetRoot<T>(body);
-}
-
 using Fields = std::vector<uint16_t>;
-const std::vector<uint64_t> kNoTokens;
-const std::vector<std::string> kNoTexts;
-const std::vector<uint8_t> kNoBytes;
 
 quarvex::LAYOUT OneWindowLayout() {
   quarvex::LAYOUTWINDOW window;
@@ -31,7 +23,7 @@ quarvex::LAYOUT OneWindowLayout() {
   return quarvex::LAYOUT{9, 123, "grid", {window}, true};
 }
 
-const RequestRow kRows[] = {
+const RequestRow kAddRows[] = {
     {"AddFileEmpty", 0, QUARVEX_REQUEST_CALL(AddFile, "", "", 0, 0, 0, false), VerifierOf<quarvex::AddFileRequest>(),
      {4, 6}},
     {"AddFile", 0, QUARVEX_REQUEST_CALL(AddFile, "/data/a.rec", "/data", 3, 100, 4096, true),
@@ -230,7 +222,7 @@ const RequestRow kRows[] = {
      }},
 };
 
-QUARVEX_REQUEST_ROWS(Add, kRows)
+QUARVEX_REQUEST_ROWS(Add, kAddRows)
 
 // Each bool of a group goes to its own slot; 26 is never written.
 TEST_F(RequestArgumentsTest, AddGroupArgumentsFillTheirFields) {

@@ -12,7 +12,7 @@ namespace {
 
 constexpr uint64_t kMax = std::numeric_limits<uint64_t>::max();
 
-const RequestRow kRows[] = {
+const RequestRow kAuthenticationRows[] = {
     {"AuthenticateDisplayZero", 102, QUARVEX_REQUEST_CALL(AuthenticateDisplay, 0, ""),
      VerifierOf<quarvex::AuthenticateDisplayRequest>(), {6},
      [](const uint8_t* body) {
@@ -41,7 +41,7 @@ const RequestRow kRows[] = {
      }},
 };
 
-QUARVEX_REQUEST_ROWS(Authentication, kRows)
+QUARVEX_REQUEST_ROWS(Authentication, kAuthenticationRows)
 
 }  // namespace
 }  // namespace quarvex::client::testing

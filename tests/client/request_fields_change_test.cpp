@@ -11,18 +11,10 @@
 namespace quarvex::client::testing {
 namespace {
 
-template <typename T>
-const T* Root(const uint8_t* body) {
-  return flatbuffers::GetRoot<T>(body);
-}
-
 using Fields = std::vector<uint16_t>;
 using OptionalText = boost::optional<std::string>;
-const std::vector<uint64_t> kNoTokens;
-const std::vector<std::string> kNoTexts;
-const std::vector<uint8_t> kNoBytes;
 
-const RequestRow kRows[] = {
+const RequestRow kChangeRows[] = {
     {"ChangeGroupEmpty", 9,
      QUARVEX_REQUEST_CALL(ChangeGroup, 0, "", "", false, false, false, false, false, false, false, false, false, false,
                           false, kNoTokens, false, false, false, false, false, false),
@@ -195,7 +187,7 @@ const RequestRow kRows[] = {
      }},
 };
 
-QUARVEX_REQUEST_ROWS(Change, kRows)
+QUARVEX_REQUEST_ROWS(Change, kChangeRows)
 
 // A reply under 105 finds the bookmark change that waits for it, well before its time-out.
 TEST_F(ConnectionTest, ChangeBookmarkIsAnsweredUnderItsOwnMessage) {

@@ -7,7 +7,7 @@
 namespace quarvex::client::testing {
 namespace {
 
-const RequestRow kRows[] = {
+const RequestRow kCoreRows[] = {
     {"KeepAlive", 27, QUARVEX_REQUEST_CALL(KeepAlive), nullptr, {}},
     {"Subscribe", 37, QUARVEX_REQUEST_CALL(Subscribe, utility::Version(1, 44, 0)),
      VerifierOf<quarvex::SubscribeRequest>(), {4},
@@ -27,7 +27,7 @@ const RequestRow kRows[] = {
      [](const uint8_t* body) { EXPECT_EQ(flatbuffers::GetRoot<quarvex::RemoveFileRequest>(body)->token(), 5u); }},
 };
 
-QUARVEX_REQUEST_ROWS(Core, kRows)
+QUARVEX_REQUEST_ROWS(Core, kCoreRows)
 
 }  // namespace
 }  // namespace quarvex::client::testing

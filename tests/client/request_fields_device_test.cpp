@@ -7,12 +7,7 @@
 namespace quarvex::client::testing {
 namespace {
 
-template <typename T>
-const T* Root(const uint8_t* body) {
-  return flatbuffers::GetRoot<T>(body);
-}
-
-const RequestRow kRows[] = {
+const RequestRow kDeviceRows[] = {
     {"ShellyDeviceOutputOverrideStateFalse", 125, QUARVEX_REQUEST_CALL(ShellyDeviceOutputOverride, 4, 2, false),
      VerifierOf<quarvex::ShellyDeviceOutputOverrideRequest>(), {4, 6}},
     {"ShellyDeviceOutputOverrideOutputZero", 125, QUARVEX_REQUEST_CALL(ShellyDeviceOutputOverride, 4, 0, false),
@@ -36,7 +31,7 @@ const RequestRow kRows[] = {
      }},
 };
 
-QUARVEX_REQUEST_ROWS(Device, kRows)
+QUARVEX_REQUEST_ROWS(Device, kDeviceRows)
 
 }  // namespace
 }  // namespace quarvex::client::testing

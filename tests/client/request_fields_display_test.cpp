@@ -19,11 +19,6 @@ using ::quarvex::testing::PresentFields;
 using Order = std::vector<std::pair<uint64_t, uint64_t>>;
 using GuiOrders = flatbuffers::Vector<flatbuffers::Offset<quarvex::GuiOrder>>;
 
-template <typename T>
-const T* Root(const uint8_t* body) {
-  return flatbuffers::GetRoot<T>(body);
-}
-
 Order Pairs(const GuiOrders* list) {
   Order pairs;
   for (const quarvex::GuiOrder* order : *list) pairs.emplace_back(order->token(), order->order());
@@ -33,7 +28,7 @@ Order Pairs(const GuiOrders* list) {
 const boost::optional<quarvex::H264CONFIGURATION> kNoH264;
 const boost::optional<quarvex::MJPGCONFIGURATION> kNoMjpg;
 
-const RequestRow kRows[] = {
+const RequestRow kDisplayRows[] = {
     {"SetGuiOrderEmpty", 72, QUARVEX_REQUEST_CALL(SetGuiOrder, Order{}, Order{}, Order{}, Order{}),
      VerifierOf<quarvex::SetGuiOrderRequest>(), {4, 6, 8, 10},
      [](const uint8_t* body) {
@@ -145,7 +140,7 @@ const RequestRow kRows[] = {
      }},
 };
 
-QUARVEX_REQUEST_ROWS(Display, kRows)
+QUARVEX_REQUEST_ROWS(Display, kDisplayRows)
 
 }  // namespace
 }  // namespace quarvex::client::testing

@@ -54,7 +54,7 @@ void ExpectActionLists(const flatbuffers::Vector<flatbuffers::Offset<quarvex::Ev
   EXPECT_EQ(PresentFields(outputs->Get(1)), (Fields{6, 8, 10, 12, 14, 16, 18})) << "an empty output";
 }
 
-const RequestRow kRows[] = {
+const RequestRow kEventActionRows[] = {
     {"AddEventActionEmpty", 87, QUARVEX_REQUEST_CALL(AddEventAction, "", Inputs{}, Outputs{}, false),
      VerifierOf<quarvex::AddEventActionRequest>(), {4, 6, 8},
      [](const uint8_t* body) {
@@ -86,7 +86,7 @@ const RequestRow kRows[] = {
      }},
 };
 
-QUARVEX_REQUEST_ROWS(EventAction, kRows)
+QUARVEX_REQUEST_ROWS(EventAction, kEventActionRows)
 
 }  // namespace
 }  // namespace quarvex::client::testing

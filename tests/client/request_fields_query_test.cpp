@@ -10,12 +10,7 @@
 namespace quarvex::client::testing {
 namespace {
 
-template <typename T>
-const T* Root(const uint8_t* body) {
-  return flatbuffers::GetRoot<T>(body);
-}
-
-const RequestRow kRows[] = {
+const RequestRow kQueryRows[] = {
     {"DiscoveryBroadcast", 21, QUARVEX_REQUEST_CALL(DiscoveryBroadcast), nullptr, {}},
     {"GetFiles", 23, QUARVEX_REQUEST_CALL(GetFiles), nullptr, {}},
     {"GetReceivers", 24, QUARVEX_REQUEST_CALL(GetReceivers), nullptr, {}},
@@ -66,7 +61,7 @@ const RequestRow kRows[] = {
      }},
 };
 
-QUARVEX_REQUEST_ROWS(Query, kRows)
+QUARVEX_REQUEST_ROWS(Query, kQueryRows)
 
 }  // namespace
 }  // namespace quarvex::client::testing

@@ -39,7 +39,7 @@ void ExpectPosition(const quarvex::LatLong* latlong, double latitude, double lon
   EXPECT_EQ(stored[1], longitude);
 }
 
-const RequestRow kRows[] = {
+const RequestRow kRecordingRows[] = {
     {"AddRecordingEmpty", 4,
      QUARVEX_REQUEST_CALL(AddRecording, "", "", "", "", "", "", 0, false, false, 0.0, Position(), Position(),
                           quarvex::RecordingType{0}, 0, 0),
@@ -118,7 +118,7 @@ const RequestRow kRows[] = {
      }},
 };
 
-QUARVEX_REQUEST_ROWS(Recording, kRows)
+QUARVEX_REQUEST_ROWS(Recording, kRecordingRows)
 
 }  // namespace
 }  // namespace quarvex::client::testing

@@ -24,11 +24,6 @@ namespace {
 // Eight distinct bytes, so that a swapped or truncated key shows.
 constexpr uint64_t kKey = 0x0102030405060708;
 
-template <typename T>
-const T* Root(const uint8_t* body) {
-  return flatbuffers::GetRoot<T>(body);
-}
-
 // A removal whose one argument is a 64-bit key at voffset 4, read back through `field`.
 template <typename Table, auto field>
 RequestRow KeyRow(std::string name, uint16_t message, RequestCall call) {
@@ -42,7 +37,7 @@ RequestRow ZeroRow(std::string name, uint16_t message, RequestCall call) {
   return {std::move(name), message, std::move(call), VerifierOf<Table>(), {}};
 }
 
-const RequestRow kRows[] = {
+const RequestRow kRemoveRows[] = {
     KeyRow<quarvex::RemoveGroupRequest, &quarvex::RemoveGroupRequest::token>(
         "RemoveGroup", 30, QUARVEX_REQUEST_CALL(RemoveGroup, kKey)),
     KeyRow<quarvex::RemoveONVIFUserRequest, &quarvex::RemoveONVIFUserRequest::token>(
@@ -135,7 +130,7 @@ const RequestRow kRows[] = {
      }},
 };
 
-QUARVEX_REQUEST_ROWS(Remove, kRows)
+QUARVEX_REQUEST_ROWS(Remove, kRemoveRows)
 
 }  // namespace
 }  // namespace quarvex::client::testing

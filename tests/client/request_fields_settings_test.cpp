@@ -18,11 +18,6 @@ namespace {
 
 using ::quarvex::testing::PresentFields;
 
-template <typename T>
-const T* Root(const uint8_t* body) {
-  return flatbuffers::GetRoot<T>(body);
-}
-
 std::vector<std::string> Strings(const flatbuffers::Vector<flatbuffers::Offset<flatbuffers::String>>* list) {
   std::vector<std::string> strings;
   for (const flatbuffers::String* text : *list) strings.push_back(text->str());
@@ -33,7 +28,7 @@ quarvex::LDAP_DETAILS FullLdap() {
   return quarvex::LDAP_DETAILS{1, "ldap.example", 636, true, "dc=example", "cn=manager", "pw", "uid", "person"};
 }
 
-const RequestRow kRows[] = {
+const RequestRow kSettingsRows[] = {
     {"SetNameEmpty", 56, QUARVEX_REQUEST_CALL(SetName, ""), VerifierOf<quarvex::SetNameRequest>(), {4},
      [](const uint8_t* body) { EXPECT_EQ(Root<quarvex::SetNameRequest>(body)->name()->str(), ""); }},
     {"SetName", 56, QUARVEX_REQUEST_CALL(SetName, "Front office"), VerifierOf<quarvex::SetNameRequest>(), {4},
@@ -182,7 +177,7 @@ const RequestRow kRows[] = {
      }},
 };
 
-QUARVEX_REQUEST_ROWS(Settings, kRows)
+QUARVEX_REQUEST_ROWS(Settings, kSettingsRows)
 
 }  // namespace
 }  // namespace quarvex::client::testing

@@ -13,12 +13,7 @@ namespace {
 
 const boost::optional<uint64_t> kNone;
 
-template <typename T>
-const T* Root(const uint8_t* body) {
-  return flatbuffers::GetRoot<T>(body);
-}
-
-const RequestRow kRows[] = {
+const RequestRow kStreamRows[] = {
     {"ControlStreamTokenAlone", 16,
      QUARVEX_REQUEST_CALL(ControlStream, 9, 0, false, false, false, kNone, kNone, kNone, false),
      VerifierOf<quarvex::ControlStreamRequest>(), {4},
@@ -131,7 +126,7 @@ const RequestRow kRows[] = {
      [](const uint8_t* body) { EXPECT_EQ(Root<quarvex::DestroyFindObjectRequest>(body)->token(), 7u); }},
 };
 
-QUARVEX_REQUEST_ROWS(Stream, kRows)
+QUARVEX_REQUEST_ROWS(Stream, kStreamRows)
 
 }  // namespace
 }  // namespace quarvex::client::testing

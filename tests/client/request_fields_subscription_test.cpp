@@ -14,11 +14,6 @@ namespace {
 
 constexpr uint64_t kToken = 0x0102030405060708;
 
-template <typename T>
-const T* Root(const uint8_t* body) {
-  return flatbuffers::GetRoot<T>(body);
-}
-
 // One token at voffset 4, read back through `field`; with token 0 the table is empty.
 template <typename Table, auto field>
 RequestRow TokenRow(std::string name, uint16_t message, RequestCall call) {
@@ -34,7 +29,7 @@ RequestRow EmptyTableRow(std::string name, uint16_t message, RequestCall call) {
   TokenRow<quarvex::Table, &quarvex::Table::field>(#Operation, message, QUARVEX_REQUEST_CALL(Operation, kToken)), \
       EmptyTableRow<quarvex::Table>(#Operation "Zero", message, QUARVEX_REQUEST_CALL(Operation, 0))
 
-const RequestRow kRows[] = {
+const RequestRow kSubscriptionRows[] = {
     {"SubscribeDiscovery", 38, QUARVEX_REQUEST_CALL(SubscribeDiscovery, true),
      VerifierOf<quarvex::SubscribeDiscoveryRequest>(), {4},
      [](const uint8_t* body) { EXPECT_TRUE(Root<quarvex::SubscribeDiscoveryRequest>(body)->discoveryflag()); }},
@@ -64,7 +59,7 @@ const RequestRow kRows[] = {
 
 #undef QUARVEX_TOKEN_ROWS
 
-QUARVEX_REQUEST_ROWS(Subscription, kRows)
+QUARVEX_REQUEST_ROWS(Subscription, kSubscriptionRows)
 
 }  // namespace
 }  // namespace quarvex::client::testing

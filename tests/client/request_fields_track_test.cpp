@@ -10,7 +10,7 @@ using Fields = std::vector<uint16_t>;
 using Tokens = std::vector<uint64_t>;
 using Texts = std::vector<std::string>;
 
-const RequestRow kRows[] = {
+const RequestRow kTrackRows[] = {
     // Track type 0 (video) is left out; an empty file list is still written.
     {"AddTrackEmpty", 6,
      QUARVEX_REQUEST_CALL(AddTrack, 0, quarvex::TrackType::Video, "", false, false, false, 0, false, 0, 0, Tokens{}),
@@ -73,7 +73,7 @@ const RequestRow kRows[] = {
      [](const uint8_t* body) { EXPECT_EQ(flatbuffers::GetRoot<quarvex::ChangeTrack2Request>(body)->option35(), 0u); }},
 };
 
-QUARVEX_REQUEST_ROWS(Track, kRows)
+QUARVEX_REQUEST_ROWS(Track, kTrackRows)
 
 TEST_F(RequestArgumentsTest, AddTrackArgumentsFillTheirFields) {
   ExpectArgumentFields<signatures::AddTrack>(6, VerifierOf<quarvex::AddTrackRequest>(),

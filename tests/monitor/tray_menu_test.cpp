@@ -14,7 +14,7 @@
 namespace {
 
 // The menu's items as text, "-" for a separator and "Options>" for the sub-menu.
-QStringList Items(const QMenu& menu) {
+QStringList ItemsMarkingSubMenus(const QMenu& menu) {
   QStringList items;
   for (const QAction* action : menu.actions()) {
     items << (action->isSeparator() ? "-" : action->menu() != nullptr ? action->text() + ">" : action->text());
@@ -53,11 +53,11 @@ TEST_F(TrayMenuTest, ItemsByServiceStateAndNotifications) {
     const int32_t state = monitor::StartupServiceState(c.notifications, c.getstateresult, c.state);
     std::unique_ptr<QMenu> menu(monitor::CreateTrayMenu(owner_.get()));
     monitor::RebuildTrayMenu(*menu, state, false, {});
-    EXPECT_EQ(Items(*menu), c.items) << c.notifications << " " << c.getstateresult << " " << c.state;
+    EXPECT_EQ(ItemsMarkingSubMenus(*menu), c.items) << c.notifications << " " << c.getstateresult << " " << c.state;
     EXPECT_EQ(menu->parent(), owner_.get());
     QAction* options = Find(*menu, "Options");
     ASSERT_NE(options, nullptr);
-    EXPECT_EQ(Items(*options->menu()), QStringList{"Load on Startup"});
+    EXPECT_EQ(ItemsMarkingSubMenus(*options->menu()), QStringList{"Load on Startup"});
   }
 }
 
@@ -147,7 +147,7 @@ TEST_F(TrayMenuTest, ItemSurvivesARebuildWhileItsModalBoxIsOpen) {
   self->trigger();
   EXPECT_TRUE(aliveinbox);
   EXPECT_TRUE(aliveafterbox);
-  EXPECT_EQ(Items(*menu).front(), "Stop");
+  EXPECT_EQ(ItemsMarkingSubMenus(*menu).front(), "Stop");
   EXPECT_NE(Find(*menu, "View Log"), self.data());
   ASSERT_TRUE(testsupport::WaitFor([&] {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -165,8 +165,8 @@ TEST_F(TrayMenuTest, RebuildsDoNotAccumulate) {
     monitor::RebuildTrayMenu(*menu, state, state == 2, {});
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   }
-  EXPECT_EQ(Items(*menu), (QStringList{"Start", "-", "Options>", "View Log", "Exit"}));
-  EXPECT_EQ(Items(*Find(*menu, "Options")->menu()), QStringList{"Load on Startup"});
+  EXPECT_EQ(ItemsMarkingSubMenus(*menu), (QStringList{"Start", "-", "Options>", "View Log", "Exit"}));
+  EXPECT_EQ(ItemsMarkingSubMenus(*Find(*menu, "Options")->menu()), QStringList{"Load on Startup"});
   EXPECT_EQ(menu->findChildren<QObject*>().size(), children);
 }
 
