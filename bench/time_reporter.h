@@ -2,6 +2,8 @@
 // The console report, plus each benchmark's real time per iteration kept by name, so that a
 // benchmark can print its ratio against the baseline measured in the same run.
 
+#include <algorithm>
+#include <cstddef>
 #include <map>
 #include <string>
 #include <vector>
@@ -22,6 +24,35 @@ class TimeReporter : public benchmark::ConsoleReporter {
 
  private:
   std::map<std::string, double> ns_;
+};
+
+// Keeps every repetition's real time per iteration by function name (the part of a benchmark's
+// name before its arguments), so that a ratio can come from the medians of the repetitions.
+class MedianReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    ConsoleReporter::ReportRuns(runs);
+    for (const auto& run : runs) {
+      if (run.run_type == Run::RT_Iteration && !run.error_occurred) {
+        ns_[run.run_name.function_name].push_back(run.GetAdjustedRealTime());
+      }
+    }
+  }
+  // 0 when the benchmark did not run.
+  double Median(const std::string& name) const {
+    const auto it = ns_.find(name);
+    if (it == ns_.end() || it->second.empty()) return 0;
+    std::vector<double> v = it->second;
+    std::sort(v.begin(), v.end());
+    return v.size() % 2 == 1 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+  }
+  size_t Count(const std::string& name) const {
+    const auto it = ns_.find(name);
+    return it == ns_.end() ? 0 : it->second.size();
+  }
+
+ private:
+  std::map<std::string, std::vector<double>> ns_;
 };
 
 // Runs the benchmarks the command line selects, reporting through `reporter`; false when the

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "chunkscope/report.h"
+#include "bench/time_reporter.h"
 #include "librecorder/file.h"
 #include "support/store_builder/store_builder.h"
 #include "support/temp_dir/temp_dir.h"
@@ -228,26 +229,6 @@ void BM_PlainReadsHeld(benchmark::State& state, const Layout& layout) {
   }
 }
 
-// Every run's time per iteration, by name: the ratio uses the medians of the repetitions.
-class MedianReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const auto& run : runs) {
-      if (run.run_type == Run::RT_Iteration && !run.error_occurred) ns_[run.run_name.function_name].push_back(run.GetAdjustedRealTime());
-    }
-  }
-  double Median(const std::string& name) const {
-    const auto it = ns_.find(name);
-    if (it == ns_.end() || it->second.empty()) return 0;
-    std::vector<double> v = it->second;
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-  }
-
- private:
-  std::map<std::string, std::vector<double>> ns_;
-};
 
 }  // namespace
 
@@ -264,7 +245,7 @@ int main(int argc, char** argv) {
   }
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  MedianReporter reporter;
+  quarvex_bench::MedianReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
   for (const Layout& layout : kLayouts) {

@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/time_reporter.h"
 #include "librecorder/file.h"
 #include "librecorder/track.h"
 #include "platform/memory_advice.h"
@@ -237,32 +238,8 @@ BENCHMARK(BM_TrackFirstChunk)->Unit(benchmark::kMillisecond)->UseRealTime()->Ite
 BENCHMARK(BM_CursorRead)->UseRealTime();
 BENCHMARK(BM_PlainDirectRead)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// Keeps every repetition's time per iteration, so that the ratios come from the medians.
-class MedianReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const auto& run : runs) {
-      if (run.run_type == Run::RT_Iteration && !run.error_occurred) ns_[run.run_name.function_name].push_back(run.GetAdjustedRealTime());
-    }
-  }
-  double Median(const std::string& name) const {
-    const auto it = ns_.find(name);
-    if (it == ns_.end()) return 0;
-    std::vector<double> v = it->second;
-    std::sort(v.begin(), v.end());
-    return v.size() % 2 == 1 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
-  }
-  size_t Count(const std::string& name) const {
-    const auto it = ns_.find(name);
-    return it == ns_.end() ? 0 : it->second.size();
-  }
 
- private:
-  std::map<std::string, std::vector<double>> ns_;
-};
-
-void PrintRatio(const MedianReporter& r, const char* what, const char* track, const char* plain, double plain_per_track) {
+void PrintRatio(const quarvex_bench::MedianReporter& r, const char* what, const char* track, const char* plain, double plain_per_track) {
   const double t = r.Median(track);
   const double p = r.Median(plain);
   if (t <= 0 || p <= 0) return;
@@ -275,7 +252,7 @@ void PrintRatio(const MedianReporter& r, const char* what, const char* track, co
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  MedianReporter reporter;
+  quarvex_bench::MedianReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
   PrintRatio(reporter, "track writing, 64 MiB chunks", "BM_TrackWrite", "BM_PlainDirectWrite", 1.0);
