@@ -42,24 +42,16 @@ constexpr OperationName kKindNames[] = {
 #undef QUARVEX_KIND_NAME
 };
 
-// How many rows of `names` are {operation, request}, or name `operation` at all.
+// How many rows of `names` are {operation, request}.
 constexpr int Rows(const auto& names, std::string_view operation, std::string_view request) {
   int rows = 0;
   for (const OperationName& name : names) rows += name.operation == operation && name.request == request ? 1 : 0;
   return rows;
 }
-constexpr int RowsNaming(const auto& names, std::string_view operation) {
-  int rows = 0;
-  for (const OperationName& name : names) rows += name.operation == operation ? 1 : 0;
-  return rows;
-}
-
-constexpr bool kEveryKind = true;
 
 // Every kind has one operation row under its two names.
 #define QUARVEX_CHECK_KIND(number, Request, request, RECORD, shape, reply, timeout)                        \
-  static_assert(Rows(kOperationNames, #Request, #request) == 1 ||                                           \
-                    (!kEveryKind && RowsNaming(kOperationNames, #Request) == 0),                            \
+  static_assert(Rows(kOperationNames, #Request, #request) == 1,                                            \
                 #Request ": no operation row, more than one, or one under another lower-case name");
 QUARVEX_REQUEST_KINDS(QUARVEX_CHECK_KIND)
 #undef QUARVEX_CHECK_KIND
@@ -137,7 +129,6 @@ TEST(RequestKinds, EveryKindHasItsOperations) {
       missing += (missing.empty() ? "" : ", ") + std::string(kind.operation);
     }
   }
-  if (!kEveryKind && !missing.empty()) GTEST_SKIP() << "not merged yet: " << missing;
   EXPECT_EQ(missing, "") << "request kinds without operations";
 }
 
