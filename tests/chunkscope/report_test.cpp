@@ -28,9 +28,17 @@ struct Outcome {
   int exit_code = -1;
 };
 
+// A path in single quotes for the shell. Appended in place: GCC 12 warns falsely (-Wrestrict) on
+// a literal + std::string temporary.
+std::string Quoted(const std::filesystem::path& path) {
+  std::string quoted = "'";
+  quoted.append(path.string()).append("'");
+  return quoted;
+}
+
 // Runs the program in `dir` with the given arguments (already quoted); standard output only.
 Outcome RunProgram(const std::filesystem::path& dir, const std::string& arguments) {
-  const std::string command = "cd '" + dir.string() + "' && '" CHUNKSCOPE_BINARY "' " + arguments;
+  const std::string command = "cd " + Quoted(dir) + " && '" CHUNKSCOPE_BINARY "' " + arguments;
   Outcome outcome;
   FILE* pipe = ::popen(command.c_str(), "r");
   if (pipe == nullptr) return outcome;
@@ -129,7 +137,7 @@ TEST(InspectorProgramTest, GoldenReports) {
     c.prepare(dir);
     // Paths are given relative to the store's folder; a bare name has no folder part.
     std::string arguments = c.arguments;
-    if (const auto at = arguments.find("store"); at != std::string::npos) arguments.replace(at, 5, "'" + (dir / "store").string() + "'");
+    if (const auto at = arguments.find("store"); at != std::string::npos) arguments.replace(at, 5, Quoted(dir / "store"));
     const Outcome outcome = RunProgram(dir.path(), arguments);
     EXPECT_EQ(outcome.out, c.expected);
     EXPECT_EQ(outcome.exit_code, c.exit_code);
@@ -153,7 +161,7 @@ TEST(InspectorProgramTest, StoreLockedByAnotherProcess) {
   // This process holds the store open; the program is another process.
   librecorder::File holder(0);
   ASSERT_EQ(holder.Init(dir / "store", 0, C, 42).code, 0);
-  const Outcome outcome = RunProgram(dir.path(), "--path '" + (dir / "store").string() + "'");
+  const Outcome outcome = RunProgram(dir.path(), "--path " + Quoted(dir / "store"));
   EXPECT_EQ(outcome.out, "File::Init failed: 1\n");
   EXPECT_EQ(outcome.exit_code, 2);
 }
@@ -165,7 +173,7 @@ TEST(InspectorProgramTest, RepairsWhatOpeningRepairs) {
   b.PutU64(b.SlotOffset(2, 1, 0) + 16, 1);  // track 8's only entry ends before it starts: kept, as the first
   b.SetIndexPage(2, 5, 5, {});              // stale: a track id without entries
   b.WriteTo(dir / "store");
-  const std::string arguments = "--path '" + (dir / "store").string() + "'";
+  const std::string arguments = "--path " + Quoted(dir / "store");
   const Outcome outcome = RunProgram(dir.path(), arguments);
   EXPECT_EQ(outcome.exit_code, 0);
   EXPECT_NE(outcome.out.find("NumDataChunks: 4\n"), std::string::npos);
@@ -178,7 +186,7 @@ TEST(InspectorProgramTest, RepairsWhatOpeningRepairs) {
 
 TEST(InspectorProgramTest, ReportsOnTheSampleStore) {
   test_support::TempDir dir;
-  const std::string store = "'" + (dir / "sample.store").string() + "'";
+  const std::string store = Quoted(dir / "sample.store");
   ASSERT_EQ(std::system(("'" SAMPLE_STORE_BINARY "' " + store + " > /dev/null").c_str()), 0);
   const Outcome outcome = RunProgram(dir.path(), "--path " + store);
   EXPECT_EQ(outcome.exit_code, 0);

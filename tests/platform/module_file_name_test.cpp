@@ -72,7 +72,9 @@ TEST(ModuleFileNameTest, LongPathIsReadWhole) {
   std::error_code error;
   fs::create_hard_link(OwnPath(), copy, error);
   if (error) fs::copy_file(OwnPath(), copy);
-  const std::string command = "'" + copy.string() + "' --gtest_filter=ModuleFileNameTest.FullPathFits >/dev/null 2>&1";
+  // Appended in place: GCC 12 warns falsely (-Wrestrict) on a literal + std::string temporary.
+  std::string command = "'";
+  command.append(copy.string()).append("' --gtest_filter=ModuleFileNameTest.FullPathFits >/dev/null 2>&1");
   EXPECT_EQ(std::system(command.c_str()), 0);
   fs::remove_all(top);
 }
