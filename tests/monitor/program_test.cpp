@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <string.h>
 #include <sys/ipc.h>
 #include <sys/sem.h>
 #include <sys/shm.h>
@@ -10,18 +11,25 @@
 #include <QtCore/QProcess>
 #include <QtCore/QProcessEnvironment>
 
+#include <chrono>
+#include <cstdio>
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include <QtDBus/QDBusConnection>
 
 #include "private_ipc.h"
 #include "qt_application.h"
+#include "scoped_disposition.h"
 #include "support/fake_systemd/dbus_daemon.h"
+#include "support/fake_systemd/fake_systemd.h"
 #include "tray_host.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using namespace std::chrono_literals;
 
 // Each case has its own TMPDIR (where the guard's key files live, so its own guard) and its
 // own configuration folder.
@@ -89,6 +97,32 @@ class ProgramTest : public ::testing::Test {
       }
       return false;
     });
+  }
+
+  // The System V keys of the guard's objects, taken while they exist: Qt derives them from its
+  // key files, which go with the objects.
+  std::vector<key_t> GuardKeys() const {
+    std::vector<key_t> keys;
+    for (const auto& entry : fs::directory_iterator(top_ / "tmp")) {
+      if (entry.path().filename().string().rfind("qipc_", 0) == 0) keys.push_back(::ftok(entry.path().c_str(), 'Q'));
+    }
+    return keys;
+  }
+
+  // What is left of the guard: key files, semaphores and segments of `keys`.
+  std::vector<std::string> GuardLeft(const std::vector<key_t>& keys) const {
+    std::vector<std::string> left;
+    for (const auto& entry : fs::directory_iterator(top_ / "tmp")) {
+      const std::string name = entry.path().filename().string();
+      if (name.rfind("qipc_", 0) == 0) left.push_back("file " + name);
+    }
+    for (const key_t key : keys) {
+      char hex[16];
+      std::snprintf(hex, sizeof hex, "%#x", static_cast<unsigned>(key));
+      if (::semget(key, 0, 0) >= 0) left.push_back(std::string("semaphore ") + hex);
+      if (::shmget(key, 0, 0) >= 0) left.push_back(std::string("segment ") + hex);
+    }
+    return left;
   }
 
   fs::path top_;
@@ -169,6 +203,82 @@ TEST_F(ProgramTest, TrayMenuOverDBusAndExitEndsWithZero) {
     EXPECT_EQ(program.exitCode(), 0);
   }
   QDBusConnection::disconnectFromBus(QStringLiteral("tray-host"));
+}
+
+// A program that is up: it holds the guard and its window has subscribed to the service's
+// notifications on a private system bus.
+class RunningProgramTest : public ProgramTest {
+ protected:
+  void SetUp() override {
+    ProgramTest::SetUp();
+    fake_systemd::Unit server;
+    server.name = "quarvex-server.service";
+    systemd_.AddUnit(server);
+    environment_.insert("DBUS_SYSTEM_BUS_ADDRESS", QString::fromStdString(bus_.address()));
+  }
+
+  // Null when the program did not come up. It starts with the default dispositions of the
+  // three signals, whatever the test runner had (one started in the background ignores
+  // SIGINT), but for `hangup`.
+  QProcess* StartUp(sighandler_t hangup = SIG_DFL) {
+    QProcess* program = nullptr;
+    {
+      testsupport::ScopedDisposition terminate(SIGTERM, SIG_DFL);
+      testsupport::ScopedDisposition interrupt(SIGINT, SIG_DFL);
+      testsupport::ScopedDisposition hangupdisposition(SIGHUP, hangup);
+      program = &Start();
+    }
+    const bool up = WaitForClaim(*program) && systemd_.WaitForCall("Subscribe", 30s);
+    return up ? program : nullptr;
+  }
+
+  static void Send(const QProcess& program, int signal) {
+    ASSERT_EQ(::kill(static_cast<pid_t>(program.processId()), signal), 0);
+  }
+
+  static void EndsAsOnExit(QProcess& program) {
+    ASSERT_TRUE(program.waitForFinished(30000));
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program.exitCode(), 0);
+  }
+
+  fake_systemd::DbusDaemon bus_;
+  fake_systemd::FakeSystemd systemd_{bus_.address()};
+};
+
+class ProgramSignalTest : public RunningProgramTest, public ::testing::WithParamInterface<int> {};
+
+// A desktop session ending (SIGHUP, SIGTERM), `timeout` or `kill` (SIGTERM), Ctrl-C (SIGINT):
+// the program ends as on "Exit", and the next start finds nothing of this one.
+TEST_P(ProgramSignalTest, EndsAsOnExitAndLeavesNothingOfTheGuard) {
+  testsupport::App();
+  QProcess* program = StartUp();
+  ASSERT_NE(program, nullptr);
+  const std::vector<key_t> keys = GuardKeys();
+  ASSERT_FALSE(keys.empty());
+  Send(*program, GetParam());
+  EndsAsOnExit(*program);
+  EXPECT_EQ(GuardLeft(keys), std::vector<std::string>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, ProgramSignalTest, ::testing::Values(SIGTERM, SIGINT, SIGHUP),
+                         [](const ::testing::TestParamInfo<int>& info) { return std::string(::sigabbrev_np(info.param)); });
+
+// Started under nohup, the program keeps running through a hangup.
+TEST_F(RunningProgramTest, HangupIgnoredAtStartStaysIgnored) {
+  testsupport::App();
+  QProcess* program = StartUp(SIG_IGN);
+  ASSERT_NE(program, nullptr);
+  const std::vector<key_t> keys = GuardKeys();
+  // An ignored signal is discarded when it is sent: the first still holds the guard.
+  Send(*program, SIGHUP);
+  QProcess& second = Start();
+  ASSERT_TRUE(second.waitForFinished(30000));
+  EXPECT_EQ(second.exitCode(), 1);
+  EXPECT_EQ(program->state(), QProcess::Running);
+  Send(*program, SIGTERM);
+  EndsAsOnExit(*program);
+  EXPECT_EQ(GuardLeft(keys), std::vector<std::string>{});
 }
 
 }  // namespace
