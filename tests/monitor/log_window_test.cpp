@@ -139,7 +139,10 @@ TEST_F(LogWindowTest, LiveLinesFollowTheFilters) {
 
 TEST_F(LogWindowTest, ViewKeepsLiveLinesBeyondTheRingUntilRerendered) {
   auto ring = monitor::MakeLogRing();
-  for (uint64_t n = 0; n < 1000; ++n) ring.push_back(LOGMESSAGE{n, Severity::Info, "l" + std::to_string(n)});
+  // Appended in place: GCC 12 warns falsely (-Wrestrict) on a literal + std::string temporary.
+  for (uint64_t n = 0; n < 1000; ++n) {
+    ring.push_back(LOGMESSAGE{n, Severity::Info, std::string("l").append(std::to_string(n))});
+  }
   monitor::LogWindow window(nullptr, ring);
   LiveSource source;
   window.FollowLiveLog(&source);

@@ -137,9 +137,10 @@ TEST(VerifyBody, StringsNeedTheirLengthAndTerminatorInside) {
 Bytes VectorField(uint16_t slot, size_t elements_at_padding, const Bytes& element) {
   std::vector<uint16_t> offsets(slot, 0);
   offsets.push_back(4);
-  Bytes data = {uint8_t(4 + elements_at_padding), 0, 0, 0};
-  data.resize(data.size() + elements_at_padding, 0);
-  data.insert(data.end(), {1, 0, 0, 0});
+  // The offset word, the padding and the length word, sized at once.
+  Bytes data(4 + elements_at_padding + 4, 0);
+  data[0] = uint8_t(4 + elements_at_padding);
+  data[4 + elements_at_padding] = 1;
   data.insert(data.end(), element.begin(), element.end());
   return OneTable(offsets, data);
 }
