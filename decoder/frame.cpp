@@ -17,15 +17,17 @@ struct Coefficients {
   double rv, gv, gu, bu;
 };
 
-// Rows: full BT.470BG, full BT.709, limited BT.470BG, and limited BT.709 for every other
-// combination (unspecified range or space, SMPTE 170M included).
-constexpr Coefficients kCoefficients[4] = {{true, 1.371, 0.698, 0.336, 1.732},
-                                           {true, 1.54, 0.459, 0.183, 1.816},
+// Rows: full BT.601, full BT.709 (the exact coefficients of the two matrices), limited BT.601,
+// and limited BT.709 for every other combination (unspecified range or space included).
+constexpr Coefficients kCoefficients[4] = {{true, 1.402, 0.714, 0.344, 1.772},
+                                           {true, 1.5748, 0.4681, 0.1873, 1.8556},
                                            {false, 1.596, 0.813, 0.392, 2.017},
                                            {false, 1.793, 0.534, 0.213, 2.115}};
 
 int Row(int colourrange, int colourspace) {
-  constexpr int kLimited = 1, kFull = 2, kBt709 = 1, kBt470bg = 5;
+  constexpr int kLimited = 1, kFull = 2, kBt709 = 1, kBt470bg = 5, kSmpte170m = 6;
+  // SMPTE 170M is the BT.601 matrix, as BT.470BG is.
+  if (colourspace == kSmpte170m) colourspace = kBt470bg;
   if (colourrange == kFull && colourspace == kBt470bg) return 0;
   if (colourrange == kFull && colourspace == kBt709) return 1;
   if (colourrange == kLimited && colourspace == kBt470bg) return 2;
@@ -143,10 +145,14 @@ void FRAME::ToMat(int width, int height, cv::Mat& out) const {
     out = cv::Mat();
     return;
   }
+  // 4:2:2 keeps its chroma at full height: halving it would smear colour across horizontal
+  // edges.
+  const bool fullheight = uheight == yheight && vheight == yheight;
+  const int chromaheight = fullheight ? height : (height + 1) / 2;
   cv::Mat scaled[3];
   Scale(source[0], width, height, scaled[0]);
-  Scale(source[1], (width + 1) / 2, (height + 1) / 2, scaled[1]);
-  Scale(source[2], (width + 1) / 2, (height + 1) / 2, scaled[2]);
+  Scale(source[1], (width + 1) / 2, chromaheight, scaled[1]);
+  Scale(source[2], (width + 1) / 2, chromaheight, scaled[2]);
   ConvertToBGR(colourrange, colourspace, scaled, out);
 }
 
@@ -166,8 +172,8 @@ void ConvertToBGR(int colourrange, int colourspace, const cv::Mat planes[3], cv:
   const int lastu = lu.cols - 1, lastv = lv.cols - 1;
   for (int i = 0; i < ly.rows; ++i) {
     const uint8_t* yrow = ly.ptr<uint8_t>(i);
-    const uint8_t* urow = lu.ptr<uint8_t>(std::min(i / 2, lu.rows - 1));
-    const uint8_t* vrow = lv.ptr<uint8_t>(std::min(i / 2, lv.rows - 1));
+    const uint8_t* urow = lu.ptr<uint8_t>(lu.rows == ly.rows ? i : std::min(i / 2, lu.rows - 1));
+    const uint8_t* vrow = lv.ptr<uint8_t>(lv.rows == ly.rows ? i : std::min(i / 2, lv.rows - 1));
     uint8_t* dst = out.ptr<uint8_t>(i);
     for (int j = 0; j < ly.cols; j += 2) {
       // Two luma samples share one chroma sample.
