@@ -63,6 +63,7 @@ Decoder::~Decoder() {
   }
   av_buffer_unref(&hwdevicecontext_);
   av_packet_free(&packet_);
+  av_buffer_unref(&packetbuffer_);
 }
 
 int Decoder::Prepare(const AVCodec* codec) {
@@ -140,13 +141,22 @@ std::vector<uint8_t> Decoder::GetExtraData() const {
 int Decoder::Decode(const uint8_t* data, int size, FRAME& frame) {
   // An empty packet would put the decoder into draining mode for good.
   if (context_ == nullptr || packet_ == nullptr || data == nullptr || size <= 0) return kRefused;
+  // The packet is handed over in a buffer of our own that FFmpeg references rather than
+  // copies once more; it is reused while FFmpeg holds no reference to it.
   const size_t padded = static_cast<size_t>(size) + AV_INPUT_BUFFER_PADDING_SIZE;
-  if (packetbuffer_.size() < padded) packetbuffer_.resize(padded);
-  std::memcpy(packetbuffer_.data(), data, static_cast<size_t>(size));
-  std::memset(packetbuffer_.data() + size, 0, AV_INPUT_BUFFER_PADDING_SIZE);
-  packet_->data = packetbuffer_.data();
+  if (packetbuffer_ == nullptr || packetbuffer_->size < padded || av_buffer_is_writable(packetbuffer_) == 0) {
+    av_buffer_unref(&packetbuffer_);
+    packetbuffer_ = av_buffer_alloc(padded);
+    if (packetbuffer_ == nullptr) return kRefused;
+  }
+  std::memcpy(packetbuffer_->data, data, static_cast<size_t>(size));
+  std::memset(packetbuffer_->data + size, 0, AV_INPUT_BUFFER_PADDING_SIZE);
+  packet_->buf = av_buffer_ref(packetbuffer_);
+  if (packet_->buf == nullptr) return kRefused;
+  packet_->data = packetbuffer_->data;
   packet_->size = size;
   const int sent = avcodec_send_packet(context_, packet_);
+  av_buffer_unref(&packet_->buf);
   packet_->data = nullptr;
   packet_->size = 0;
   if (sent < 0) return kRefused;

@@ -77,7 +77,7 @@ class Decoder {
   int Deliver(AVFrame* picture, FRAME& frame);
 
   std::vector<uint8_t> extradata_;
-  std::vector<uint8_t> packetbuffer_;  // the packet with FFmpeg's zeroed padding, reused
+  AVBufferRef* packetbuffer_ = nullptr;  // the packet with FFmpeg's zeroed padding, reused
 };
 
 // AV_PIX_FMT_CUDA for CUDA, AV_PIX_FMT_QSV for QSV, else AV_PIX_FMT_NONE.
