@@ -37,7 +37,7 @@ class Decoder {
     kNoPicture = 2,       // no picture out of this packet: the pipeline is filling
     kNoCudaContext = 3,   // a CUDA picture arrived but the decoder has no CUDA context
     // A picture arrived in a format that cannot be converted (more than 8 bits, 4:4:4,
-    // grey, ...): the stream will never show, unlike one whose pipeline is filling.
+    // grey, ...): unlike a filling pipeline, waiting will not bring a picture of it.
     kUnsupportedPictureFormat = 4,
   };
 
