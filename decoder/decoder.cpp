@@ -63,6 +63,7 @@ Decoder::~Decoder() {
   }
   av_buffer_unref(&hwdevicecontext_);
   av_packet_free(&packet_);
+  av_buffer_unref(&packetbuffer_);
 }
 
 int Decoder::Prepare(const AVCodec* codec) {
@@ -139,20 +140,29 @@ std::vector<uint8_t> Decoder::GetExtraData() const {
 
 int Decoder::Decode(const uint8_t* data, int size, FRAME& frame) {
   // An empty packet would put the decoder into draining mode for good.
-  if (context_ == nullptr || packet_ == nullptr || data == nullptr || size <= 0) return 1;
+  if (context_ == nullptr || packet_ == nullptr || data == nullptr || size <= 0) return kRefused;
+  // The packet is handed over in a buffer of our own that FFmpeg references rather than
+  // copies once more; it is reused while FFmpeg holds no reference to it.
   const size_t padded = static_cast<size_t>(size) + AV_INPUT_BUFFER_PADDING_SIZE;
-  if (packetbuffer_.size() < padded) packetbuffer_.resize(padded);
-  std::memcpy(packetbuffer_.data(), data, static_cast<size_t>(size));
-  std::memset(packetbuffer_.data() + size, 0, AV_INPUT_BUFFER_PADDING_SIZE);
-  packet_->data = packetbuffer_.data();
+  if (packetbuffer_ == nullptr || packetbuffer_->size < padded || av_buffer_is_writable(packetbuffer_) == 0) {
+    av_buffer_unref(&packetbuffer_);
+    packetbuffer_ = av_buffer_alloc(padded);
+    if (packetbuffer_ == nullptr) return kRefused;
+  }
+  std::memcpy(packetbuffer_->data, data, static_cast<size_t>(size));
+  std::memset(packetbuffer_->data + size, 0, AV_INPUT_BUFFER_PADDING_SIZE);
+  packet_->buf = av_buffer_ref(packetbuffer_);
+  if (packet_->buf == nullptr) return kRefused;
+  packet_->data = packetbuffer_->data;
   packet_->size = size;
   const int sent = avcodec_send_packet(context_, packet_);
+  av_buffer_unref(&packet_->buf);
   packet_->data = nullptr;
   packet_->size = 0;
-  if (sent < 0) return 1;
+  if (sent < 0) return kRefused;
   if (avcodec_receive_frame(context_, frames_[0]) < 0) {
     frame.type = FRAME::kNone;
-    return 2;
+    return kNoPicture;
   }
   int last = 0;
   while (avcodec_receive_frame(context_, frames_[1 - last]) >= 0) last = 1 - last;
@@ -168,7 +178,7 @@ int Decoder::Deliver(AVFrame* picture, FRAME& frame) {
     }
     if (cudacontext_ == nullptr) {
       frame.type = FRAME::kNone;
-      return 3;
+      return kNoCudaContext;
     }
     const bool same = frame.type == FRAME::kCuda && frame.ystride == picture->linesize[0] &&
                       frame.ustride == picture->linesize[1] && frame.ywidth == width &&
@@ -189,14 +199,18 @@ int Decoder::Deliver(AVFrame* picture, FRAME& frame) {
     frame.colourrange = picture->color_range;
     frame.colourspace = picture->colorspace;
     frame.keyframe = picture->key_frame != 0;
-    return 0;
+    return kPicture;
   }
   const auto format = static_cast<AVPixelFormat>(picture->format);
-  const bool fullchroma = format == AV_PIX_FMT_YUVJ422P;
-  if (!(format == AV_PIX_FMT_YUV420P || format == AV_PIX_FMT_YUVJ420P || fullchroma) ||
-      width <= 0 || height <= 0) {
+  // 8-bit planar 4:2:0 and 4:2:2, in either range, are what the conversion takes.
+  const bool fullchroma = format == AV_PIX_FMT_YUVJ422P || format == AV_PIX_FMT_YUV422P;
+  if (!(format == AV_PIX_FMT_YUV420P || format == AV_PIX_FMT_YUVJ420P || fullchroma)) {
     frame.type = FRAME::kNone;
-    return 2;
+    return kUnsupportedPictureFormat;
+  }
+  if (width <= 0 || height <= 0) {
+    frame.type = FRAME::kNone;
+    return kNoPicture;
   }
   // Odd sizes: the chroma planes cover the last column and row (rounded up).
   const int cw = (width + 1) / 2;
@@ -205,7 +219,7 @@ int Decoder::Deliver(AVFrame* picture, FRAME& frame) {
                            picture->linesize[0], picture->linesize[1], picture->linesize[2]};
   if (geometry[6] < width || geometry[7] < cw || geometry[8] < cw) {
     frame.type = FRAME::kNone;
-    return 2;
+    return kNoPicture;
   }
   const int current[9] = {frame.ywidth,  frame.uwidth,  frame.vwidth,  frame.yheight, frame.uheight,
                           frame.vheight, frame.ystride, frame.ustride, frame.vstride};
@@ -233,7 +247,7 @@ int Decoder::Deliver(AVFrame* picture, FRAME& frame) {
   frame.keyframe = picture->key_frame != 0;
   frame.colourrange = picture->color_range;
   frame.colourspace = picture->colorspace;
-  return 0;
+  return kPicture;
 }
 
 }  // namespace decoder

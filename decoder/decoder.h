@@ -30,11 +30,21 @@ class Decoder {
 
   virtual int GetType() const = 0;
 
-  // 0 a picture is in `frame`; 1 the packet was refused (also an empty packet or no Init);
-  // 2 no picture (the pipeline is filling, or an unsupported pixel format); 3 a CUDA picture
-  // arrived but the decoder has no CUDA context. Of several pictures of one packet the last
-  // is delivered. A software picture is copied into the frame's buffer, which is reused while
-  // the geometry stays the same.
+  // Results of Decode.
+  enum Result {
+    kPicture = 0,         // a picture is in the frame
+    kRefused = 1,         // the packet was refused (also an empty packet, or no Init)
+    kNoPicture = 2,       // no picture out of this packet: the pipeline is filling
+    kNoCudaContext = 3,   // a CUDA picture arrived but the decoder has no CUDA context
+    // A picture arrived in a format that cannot be converted (more than 8 bits, 4:4:4,
+    // grey, ...): unlike a filling pipeline, waiting will not bring a picture of it.
+    kUnsupportedPictureFormat = 4,
+  };
+
+  // One of Result. Of several pictures of one packet the last is delivered. Software
+  // pictures in 8-bit 4:2:0 or 4:2:2 are copied into the frame's buffer, which is reused
+  // while the geometry stays the same. Unless the result is kPicture the frame holds no
+  // picture (type 0), except that a refused packet leaves it as it was.
   int Decode(const uint8_t* data, int size, FRAME& frame);
 
   // The codec context's extradata; empty before Init.
@@ -67,7 +77,7 @@ class Decoder {
   int Deliver(AVFrame* picture, FRAME& frame);
 
   std::vector<uint8_t> extradata_;
-  std::vector<uint8_t> packetbuffer_;  // the packet with FFmpeg's zeroed padding, reused
+  AVBufferRef* packetbuffer_ = nullptr;  // the packet with FFmpeg's zeroed padding, reused
 };
 
 // AV_PIX_FMT_CUDA for CUDA, AV_PIX_FMT_QSV for QSV, else AV_PIX_FMT_NONE.

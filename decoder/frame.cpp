@@ -7,6 +7,10 @@
 
 #include <opencv2/imgproc.hpp>
 
+#if defined(__SSE2__) || defined(_M_X64)
+#include <emmintrin.h>
+#endif
+
 namespace decoder {
 namespace {
 
@@ -17,15 +21,17 @@ struct Coefficients {
   double rv, gv, gu, bu;
 };
 
-// Rows: full BT.470BG, full BT.709, limited BT.470BG, and limited BT.709 for every other
-// combination (unspecified range or space, SMPTE 170M included).
-constexpr Coefficients kCoefficients[4] = {{true, 1.371, 0.698, 0.336, 1.732},
-                                           {true, 1.54, 0.459, 0.183, 1.816},
+// Rows: full BT.601, full BT.709 (the exact coefficients of the two matrices), limited BT.601,
+// and limited BT.709 for every other combination (unspecified range or space included).
+constexpr Coefficients kCoefficients[4] = {{true, 1.402, 0.714, 0.344, 1.772},
+                                           {true, 1.5748, 0.4681, 0.1873, 1.8556},
                                            {false, 1.596, 0.813, 0.392, 2.017},
                                            {false, 1.793, 0.534, 0.213, 2.115}};
 
 int Row(int colourrange, int colourspace) {
-  constexpr int kLimited = 1, kFull = 2, kBt709 = 1, kBt470bg = 5;
+  constexpr int kLimited = 1, kFull = 2, kBt709 = 1, kBt470bg = 5, kSmpte170m = 6;
+  // SMPTE 170M is the BT.601 matrix, as BT.470BG is.
+  if (colourspace == kSmpte170m) colourspace = kBt470bg;
   if (colourrange == kFull && colourspace == kBt470bg) return 0;
   if (colourrange == kFull && colourspace == kBt709) return 1;
   if (colourrange == kLimited && colourspace == kBt470bg) return 2;
@@ -34,6 +40,21 @@ int Row(int colourrange, int colourspace) {
 
 uint8_t Clip(double value) {
   return static_cast<uint8_t>(std::clamp(value, 0.0, 255.0));
+}
+
+// Clip(l0 - chroma) and Clip(l1 - chroma), bit for bit, without a branch: the compiler turns
+// the scalar clamp into compare-and-jump, which mispredicts on detailed pictures.
+inline void GreenPair(double l0, double l1, double chroma, uint8_t& g0, uint8_t& g1) {
+#if defined(__SSE2__) || defined(_M_X64)
+  __m128d g = _mm_sub_pd(_mm_set_pd(l1, l0), _mm_set1_pd(chroma));
+  g = _mm_min_pd(_mm_max_pd(g, _mm_setzero_pd()), _mm_set1_pd(255.0));
+  const __m128i n = _mm_cvttpd_epi32(g);
+  g0 = static_cast<uint8_t>(_mm_cvtsi128_si32(n));
+  g1 = static_cast<uint8_t>(_mm_cvtsi128_si32(_mm_srli_si128(n, 4)));
+#else
+  g0 = Clip(l0 - chroma);
+  g1 = Clip(l1 - chroma);
+#endif
 }
 
 // Terms computed once per coefficient set, each with the formula's own double operations, so
@@ -143,10 +164,14 @@ void FRAME::ToMat(int width, int height, cv::Mat& out) const {
     out = cv::Mat();
     return;
   }
+  // 4:2:2 keeps its chroma at full height: halving it would smear colour across horizontal
+  // edges.
+  const bool fullheight = uheight == yheight && vheight == yheight;
+  const int chromaheight = fullheight ? height : (height + 1) / 2;
   cv::Mat scaled[3];
   Scale(source[0], width, height, scaled[0]);
-  Scale(source[1], (width + 1) / 2, (height + 1) / 2, scaled[1]);
-  Scale(source[2], (width + 1) / 2, (height + 1) / 2, scaled[2]);
+  Scale(source[1], (width + 1) / 2, chromaheight, scaled[1]);
+  Scale(source[2], (width + 1) / 2, chromaheight, scaled[2]);
   ConvertToBGR(colourrange, colourspace, scaled, out);
 }
 
@@ -164,24 +189,33 @@ void ConvertToBGR(int colourrange, int colourspace, const cv::Mat planes[3], cv:
   }
   const Tables& t = TablesFor(colourrange, colourspace);
   const int lastu = lu.cols - 1, lastv = lv.cols - 1;
+  // Pairs of luma samples whose chroma sample lies inside both chroma planes; the rest of a
+  // row (an odd last column, a chroma plane too narrow) takes the general path.
+  const int pairs = std::min({ly.cols / 2, lu.cols, lv.cols});
   for (int i = 0; i < ly.rows; ++i) {
     const uint8_t* yrow = ly.ptr<uint8_t>(i);
-    const uint8_t* urow = lu.ptr<uint8_t>(std::min(i / 2, lu.rows - 1));
-    const uint8_t* vrow = lv.ptr<uint8_t>(std::min(i / 2, lv.rows - 1));
+    const uint8_t* urow = lu.ptr<uint8_t>(lu.rows == ly.rows ? i : std::min(i / 2, lu.rows - 1));
+    const uint8_t* vrow = lv.ptr<uint8_t>(lv.rows == ly.rows ? i : std::min(i / 2, lv.rows - 1));
     uint8_t* dst = out.ptr<uint8_t>(i);
-    for (int j = 0; j < ly.cols; j += 2) {
+    for (int c = 0; c < pairs; ++c) {
       // Two luma samples share one chroma sample.
+      const unsigned cu = urow[c], cv = vrow[c];
+      const unsigned y0 = yrow[2 * c], y1 = yrow[2 * c + 1];
+      uint8_t* p = dst + 6 * c;
+      GreenPair(t.luma[y0], t.luma[y1], t.gv[cv] + t.gu[cu], p[1], p[4]);
+      p[0] = t.blue[y0 * 256 + cu];
+      p[2] = t.red[y0 * 256 + cv];
+      p[3] = t.blue[y1 * 256 + cu];
+      p[5] = t.red[y1 * 256 + cv];
+    }
+    for (int j = 2 * pairs; j < ly.cols; ++j) {
       const uint8_t cu = urow[std::min(j / 2, lastu)];
       const uint8_t cv = vrow[std::min(j / 2, lastv)];
-      const double chroma = t.gv[cv] + t.gu[cu];
-      const int pair = std::min(2, ly.cols - j);
-      for (int k = 0; k < pair; ++k) {
-        const uint8_t y = yrow[j + k];
-        uint8_t* p = dst + 3 * (j + k);
-        p[0] = t.blue[y * 256 + cu];
-        p[1] = Clip(t.luma[y] - chroma);
-        p[2] = t.red[y * 256 + cv];
-      }
+      const uint8_t y = yrow[j];
+      uint8_t* p = dst + 3 * j;
+      p[0] = t.blue[y * 256 + cu];
+      p[1] = Clip(t.luma[y] - (t.gv[cv] + t.gu[cu]));
+      p[2] = t.red[y * 256 + cv];
     }
   }
 }

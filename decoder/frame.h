@@ -22,8 +22,8 @@ struct FRAME {
   // record.
   void Reset();
 
-  // The picture at width x height (chroma at half size, rounded up); an empty image unless
-  // the record holds software planes.
+  // The picture at width x height (chroma at half width, rounded up, and at half height for
+  // 4:2:0 or full height for 4:2:2); an empty image unless the record holds software planes.
   void ToMat(int width, int height, cv::Mat& out) const;
   void ToMat(cv::Mat& out) const { ToMat(ywidth, yheight, out); }
   cv::Mat ToMat() const;
@@ -47,9 +47,11 @@ struct FRAME {
   int colourspace = 2;  // AVCOL_SPC_UNSPECIFIED
 };
 
-// Y, U, V (8-bit, chroma sampled at half the luma resolution, rounded up) to BGR; `out` is
-// reallocated only when it is not CV_8UC3 of the Y plane's size. A chroma plane too small for
-// the luma gives its last row or column; an empty plane gives an empty image.
+// Y, U, V (8-bit, chroma at half the luma width, rounded up, and at half its height or, for
+// 4:2:2, its full height) to BGR. Range and space are FFmpeg's values; SMPTE 170M converts as
+// BT.601. `out` is reallocated only when it is not CV_8UC3 of the Y plane's size. A chroma
+// plane too small for the luma gives its last row or column; an empty plane gives an empty
+// image.
 void ConvertToBGR(int colourrange, int colourspace, const cv::Mat planes[3], cv::Mat& out);
 
 }  // namespace decoder

@@ -120,9 +120,11 @@ void MakeJPEGHeaders(uint16_t restartinterval, uint32_t /*typespecific*/, uint8_
   uint8_t chroma[64];
   if (q >= 128) {
     const bool known = type == 0 || type == 1 || type == 64 || type == 65;
-    if (!known || lqt.size() < 64 || cqt.size() < 64) return;
+    if (!known || lqt.size() < 64) return;
     std::copy_n(lqt.begin(), 64, luma);
-    std::copy_n(cqt.begin(), 64, chroma);
+    // A JPEG with one table for all components travels with the luma table alone (RTP
+    // senders such as FFmpeg's do so): chroma uses it too.
+    std::copy_n(cqt.size() < 64 ? lqt.begin() : cqt.begin(), 64, chroma);
   } else {
     MakeQuantizationTables(q, luma, chroma);
   }

@@ -10,8 +10,9 @@ namespace decoder {
 
 // `width` and `height` count 8-pixel blocks. `lqt` and `cqt` are the frame's own luma and
 // chroma tables (q >= 128), in JPEG's zig-zag order as they travel; a table shorter than 64
-// bytes counts as absent. `out` is emptied first and stays empty when no headers can be made
-// (type 128 or above; q >= 128 with a type other than 0, 1, 64, 65 or without both tables).
+// bytes counts as absent, and an absent chroma table is the luma table again (a JPEG with one
+// table). `out` is emptied first and stays empty when no headers can be made (type 128 or
+// above; q >= 128 with a type other than 0, 1, 64, 65 or without a luma table).
 void MakeJPEGHeaders(uint16_t restartinterval, uint32_t typespecific, uint8_t type, uint8_t q,
                      uint8_t width, uint8_t height, std::span<const uint8_t> lqt,
                      std::span<const uint8_t> cqt, std::vector<uint8_t>& out);

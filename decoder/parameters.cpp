@@ -6,10 +6,18 @@
 namespace decoder {
 namespace {
 
+// Blanks around a key or a value are the text's layout, not part of it: SDP writers and
+// RFC 6184's own examples put one after each ";".
+std::string Trim(const std::string& text, size_t begin, size_t end) {
+  while (begin < end && (text[begin] == ' ' || text[begin] == '\t')) ++begin;
+  while (end > begin && (text[end - 1] == ' ' || text[end - 1] == '\t')) --end;
+  return text.substr(begin, end - begin);
+}
+
 Parameters::Pair Cut(const std::string& token) {
   const auto equals = token.find('=');
   if (equals == std::string::npos) return {};
-  return {token.substr(0, equals), token.substr(equals + 1)};
+  return {Trim(token, 0, equals), Trim(token, equals + 1, token.size())};
 }
 
 char Upper(char c) { return static_cast<char>(std::toupper(static_cast<unsigned char>(c))); }

@@ -1,6 +1,7 @@
 #pragma once
-// An SDP format-parameter text ("key=value;key=value") as key and value pairs, in the order
-// of the text. Keys may repeat; keys and values are raw bytes (nothing trimmed or folded).
+// An SDP format-parameter text ("key=value;key=value", blanks allowed around keys and values)
+// as key and value pairs, in the order of the text. Keys may repeat; keys and values are the
+// bytes between the blanks (nothing decoded or folded).
 
 #include <string>
 #include <utility>
@@ -13,9 +14,10 @@ class Parameters {
   using Pair = std::pair<std::string, std::string>;
 
   Parameters() = default;
-  // Tokens between ";"; an empty token and a token without "=" are skipped.
+  // Tokens between ";", each cut at its first "=" and the blanks (spaces, tabs) around key
+  // and value trimmed; an empty token and a token without "=" are skipped.
   explicit Parameters(const std::string& text);
-  // Each string cut at its first "="; every pair kept, empty ones included.
+  // Each string cut and trimmed the same way; every pair kept, empty ones included.
   explicit Parameters(const std::vector<std::string>& pairs);
   Parameters(const Parameters&) = default;
   Parameters& operator=(const Parameters&) = default;

@@ -3,6 +3,7 @@
 // against decoding; the ratios are printed at the end.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -13,7 +14,6 @@ extern "C" {
 #include <libavcodec/avcodec.h>
 }
 
-#include "bench/time_reporter.h"
 #include "decoder/annexb.h"
 #include "decoder/h264_decoder.h"
 #include "decoder/media_fixture.h"
@@ -162,49 +162,82 @@ BENCHMARK(BM_Decode);
 BENCHMARK(BM_FFmpegLoop);
 BENCHMARK(BM_ToMat)->Args({640, 360})->Args({320, 180});
 
-// Also keeps CPU time per iteration: on a shared machine it is steadier than wall time.
-class CpuTimeReporter : public quarvex_bench::TimeReporter {
+// Keeps every repetition's real and CPU time per iteration by full name. With repetitions run
+// in random order the ratios come from the medians and from the minimums of the same
+// benchmarks, so that a burst of load on a shared machine weighs on both sides alike.
+class RepetitionReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
-    TimeReporter::ReportRuns(runs);
+    ConsoleReporter::ReportRuns(runs);
     for (const auto& run : runs) {
-      if (run.run_type == Run::RT_Iteration && !run.error_occurred) cpu_[run.benchmark_name()] = run.GetAdjustedCPUTime();
+      if (run.run_type != Run::RT_Iteration || run.error_occurred) continue;
+      real_[run.run_name.str()].push_back(run.GetAdjustedRealTime());
+      cpu_[run.run_name.str()].push_back(run.GetAdjustedCPUTime());
     }
   }
-  const std::map<std::string, double>& cpu() const { return cpu_; }
+  using Times = std::map<std::string, std::vector<double>>;
+  const Times& real() const { return real_; }
+  const Times& cpu() const { return cpu_; }
 
  private:
-  std::map<std::string, double> cpu_;
+  Times real_, cpu_;
 };
 
-void PrintRatios(const std::map<std::string, double>& t) {
-  const auto ratio = [&](const char* what, const char* a, const char* b, bool inverse) {
-    const auto x = t.find(a), y = t.find(b);
-    if (x == t.end() || y == t.end() || x->second <= 0 || y->second <= 0) return;
-    std::printf("%s: %.2f\n", what, inverse ? y->second / x->second : x->second / y->second);
+double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v.size() % 2 == 1 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+}
+
+// Each ratio by the medians of the repetitions and by their minimums.
+void PrintRatios(const RepetitionReporter::Times& times) {
+  std::map<std::string, double> median, minimum;
+  size_t repetitions = 0;
+  for (const auto& [name, v] : times) {
+    if (v.empty()) continue;
+    median[name] = Median(v);
+    minimum[name] = *std::min_element(v.begin(), v.end());
+    repetitions = std::max(repetitions, v.size());
+  }
+  const auto ratio = [&](const char* what, const char* a, const char* b, bool inverse, double scale) {
+    double r[2] = {0, 0};
+    int i = 0;
+    for (const auto* t : {&median, &minimum}) {
+      const auto x = t->find(a), y = t->find(b);
+      if (x == t->end() || y == t->end() || x->second <= 0 || y->second <= 0) return;
+      r[i++] = (inverse ? y->second / x->second : x->second / y->second) * scale;
+    }
+    std::printf("%s: %.2f (medians), %.2f (minimums) of %zu repetitions\n", what, r[0], r[1], repetitions);
   };
   // Throughput ratios: time of the baseline over time of ours, on the same bytes or frames.
-  ratio("H264ToAnnexB MB/s / memcpy MB/s (goal >= 0.5)", "BM_H264ToAnnexB", "BM_Memcpy264", true);
-  ratio("H265ToAnnexB MB/s / memcpy MB/s (goal >= 0.5)", "BM_H265ToAnnexB", "BM_Memcpy265", true);
-  ratio("Decode frames/s / FFmpeg loop frames/s (goal >= 0.95)", "BM_Decode", "BM_FFmpegLoop", true);
-  const auto decode = t.find("BM_Decode");
-  if (decode != t.end() && !Clip264().packets.empty()) {
-    const double perframe = decode->second / static_cast<double>(Clip264().packets.size());
-    for (const char* name : {"BM_ToMat/640/360", "BM_ToMat/320/180"}) {
-      const auto m = t.find(name);
-      if (m != t.end()) std::printf("%s time / decode time per frame: %.2f\n", name, m->second / perframe);
-    }
-  }
+  ratio("H264ToAnnexB MB/s / memcpy MB/s (goal >= 0.5)", "BM_H264ToAnnexB", "BM_Memcpy264", true, 1);
+  ratio("H265ToAnnexB MB/s / memcpy MB/s (goal >= 0.5)", "BM_H265ToAnnexB", "BM_Memcpy265", true, 1);
+  ratio("Decode frames/s / FFmpeg loop frames/s (goal >= 0.95)", "BM_Decode", "BM_FFmpegLoop", true, 1);
+  // BM_Decode's iteration is the whole clip.
+  const double frames = static_cast<double>(Clip264().packets.size());
+  ratio("ToMat 640x360 time / decode time per frame (goal <= 0.5)", "BM_ToMat/640/360", "BM_Decode", false, frames);
+  ratio("ToMat 320x180 time / decode time per frame", "BM_ToMat/320/180", "BM_Decode", false, frames);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   decoder_test::QuietFFmpeg();
-  CpuTimeReporter reporter;
-  if (!quarvex_bench::RunBenchmarks(argc, argv, reporter)) return 1;
+  // Unless the command line says otherwise: five repetitions of each, in random order.
+  std::vector<char*> args(argv, argv + argc);
+  const auto given = [&](const char* flag) {
+    return std::any_of(args.begin() + 1, args.end(), [&](const char* a) { return std::strstr(a, flag) != nullptr; });
+  };
+  std::string repetitions = "--benchmark_repetitions=5", interleaving = "--benchmark_enable_random_interleaving=true";
+  if (!given("--benchmark_repetitions")) args.insert(args.begin() + 1, repetitions.data());
+  if (!given("--benchmark_enable_random_interleaving")) args.insert(args.begin() + 1, interleaving.data());
+  int count = static_cast<int>(args.size());
+  benchmark::Initialize(&count, args.data());
+  if (benchmark::ReportUnrecognizedArguments(count, args.data())) return 1;
+  RepetitionReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  benchmark::Shutdown();
   std::printf("By wall time:\n");
-  PrintRatios(reporter.ns());
+  PrintRatios(reporter.real());
   std::printf("By CPU time:\n");
   PrintRatios(reporter.cpu());
   return 0;

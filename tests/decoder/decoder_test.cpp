@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <memory>
+#include <tuple>
 
 extern "C" {
 #include <libavutil/hwcontext.h>
@@ -66,7 +68,8 @@ struct Stream {
   const char* name;
   const char* encoder;
   std::vector<std::pair<int, int>> sizes;  // one clip each, back to back
-  bool yuv422 = false;
+  bool yuv422 = false;                     // mjpeg
+  const char* pixel_format = nullptr;      // libx264, libx265
 };
 
 void PrintTo(const Stream& s, std::ostream* os) { *os << s.name; }
@@ -78,7 +81,8 @@ TEST_P(DecodeStream, PlanesEqualFFmpegsOwnDecode) {
   std::vector<Bytes> packets;
   for (const auto& [w, h] : s.sizes) {
     const auto clip = decoder_test::Encode({.encoder = s.encoder, .width = w, .height = h, .frames = 3,
-                                            .quality = s.encoder == std::string("mjpeg") ? 4 : 23, .yuv422 = s.yuv422});
+                                            .quality = s.encoder == std::string("mjpeg") ? 4 : 23, .yuv422 = s.yuv422,
+                                            .pixel_format = s.pixel_format});
     packets.insert(packets.end(), clip.packets.begin(), clip.packets.end());
   }
   const auto reference = decoder_test::ReferenceDecode(ReferenceName(s.encoder), packets);
@@ -106,9 +110,40 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(Stream{"h264", "libx264", {{176, 144}}}, Stream{"h264_cropped", "libx264", {{70, 46}}},
                       Stream{"h264_size_change", "libx264", {{64, 48}, {96, 80}}},
                       Stream{"h265", "libx265", {{64, 48}}}, Stream{"h265_size_change", "libx265", {{64, 48}, {72, 40}}},
+                      Stream{"h264_422", "libx264", {{64, 48}}, false, "yuv422p"},
                       Stream{"mjpeg_odd", "mjpeg", {{65, 47}}}, Stream{"mjpeg_422", "mjpeg", {{64, 48}}, true},
                       Stream{"mjpeg_size_change", "mjpeg", {{64, 48}, {33, 17}}}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Pictures that cannot be converted give a code of their own on every packet, not the code of
+// a filling pipeline; the frame stays empty, so the conversion gives an empty image. A stream
+// that changes to a format that can be converted shows from then on.
+TEST(Decoder, UnsupportedPictureFormatsHaveTheirOwnCode) {
+  const struct {
+    const char* encoder;
+    const char* pixel_format;
+  } cases[] = {{"libx264", "yuv420p10le"}, {"libx264", "yuv422p10le"}, {"libx264", "yuv444p"},
+               {"libx265", "yuv420p10le"}, {"libx265", "yuv444p"}};
+  EXPECT_EQ(decoder::Decoder::kUnsupportedPictureFormat, 4);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.encoder << " " << c.pixel_format);
+    const auto unsupported = decoder_test::Encode(
+        {.encoder = c.encoder, .width = 64, .height = 48, .frames = 3, .pixel_format = c.pixel_format});
+    const auto supported = decoder_test::Encode({.encoder = c.encoder, .width = 64, .height = 48, .frames = 2});
+    auto d = Make(c.encoder);
+    ASSERT_NE(d, nullptr);
+    FRAME frame;
+    for (const auto& p : unsupported.packets) {
+      EXPECT_EQ(d->Decode(p.data(), static_cast<int>(p.size()), frame), decoder::Decoder::kUnsupportedPictureFormat);
+      EXPECT_EQ(frame.type, FRAME::kNone);
+      EXPECT_TRUE(frame.ToMat().empty());
+    }
+    for (const auto& p : supported.packets) {
+      EXPECT_EQ(d->Decode(p.data(), static_cast<int>(p.size()), frame), decoder::Decoder::kPicture);
+      EXPECT_EQ(frame.ToMat().size(), cv::Size(64, 48));
+    }
+  }
+}
 
 TEST(Decoder, ReusesTheFrameBufferWhileTheGeometryStays) {
   const auto clip = decoder_test::Encode({.encoder = "mjpeg", .width = 64, .height = 48, .frames = 3});
@@ -161,14 +196,16 @@ TEST(Decoder, TypesAndExtraData) {
   EXPECT_TRUE(h265.GetExtraData().empty());
 }
 
-// The parameter sets arrive out of band only: the decoder gets them from the fmtp.
+// The parameter sets arrive out of band only: the decoder gets them from the fmtp, written as
+// FFmpeg's SDP writer writes it (a blank after each ";", as in RFC 6184's examples) and
+// without blanks.
 TEST(Decoder, ParameterSetsFromTheFormatParameters) {
   for (const bool h265 : {false, true}) {
     SCOPED_TRACE(h265 ? "h265" : "h264");
     const auto clip = decoder_test::Encode({.encoder = h265 ? "libx265" : "libx264", .width = 64, .height = 48, .frames = 2});
     std::vector<Bytes> packets;
-    std::string sets;
-    decoder::Parameters fmtp;
+    std::vector<std::pair<std::string, std::string>> pairs;
+    std::string sets, profile;
     Bytes expected;
     for (const auto& packet : clip.packets) {
       Bytes stripped;
@@ -182,16 +219,37 @@ TEST(Decoder, ParameterSetsFromTheFormatParameters) {
         }
         const std::string text = utility::Base64Encode(nal.data(), static_cast<uint32_t>(nal.size()));
         if (h265) {
-          fmtp.Add({type == 32 ? "sprop-vps" : type == 33 ? "sprop-sps" : "sprop-pps", text});
+          pairs.emplace_back(type == 32 ? "sprop-vps" : type == 33 ? "sprop-sps" : "sprop-pps", text);
         } else {
           sets += (sets.empty() ? "" : ",") + text;
+          if (type == 7) {
+            char hex[7];
+            std::snprintf(hex, sizeof(hex), "%02X%02X%02X", nal[1], nal[2], nal[3]);
+            profile = hex;
+          }
         }
         expected.insert(expected.end(), {0, 0, 0, 1});
         expected.insert(expected.end(), nal.begin(), nal.end());
       }
       packets.push_back(stripped);
     }
-    if (!h265) fmtp.Add({"sprop-parameter-sets", sets});
+    if (!h265) pairs = {{"packetization-mode", "1"}, {"sprop-parameter-sets", sets}, {"profile-level-id", profile}};
+    std::string compact, ffmpeg;
+    for (const auto& [key, value] : pairs) {
+      compact += (compact.empty() ? "" : ";") + key + "=" + value;
+      ffmpeg += (ffmpeg.empty() ? "" : "; ") + key + "=" + value;
+    }
+    const decoder::Parameters fmtp(ffmpeg);
+    EXPECT_EQ(fmtp.pairs(), decoder::Parameters(compact).pairs()) << ffmpeg;
+    if (!h265) {
+      const auto a = decoder::H264Decoder::ParseParameters(fmtp);
+      const auto b = decoder::H264Decoder::ParseParameters(decoder::Parameters(compact));
+      EXPECT_EQ(std::tie(a.profile, a.level, a.extradata, a.width, a.height),
+                std::tie(b.profile, b.level, b.extradata, b.width, b.height));
+      EXPECT_NE(a.profile, 0);
+      EXPECT_EQ(a.width, 64);
+      EXPECT_EQ(a.height, 48);
+    }
     std::unique_ptr<decoder::Decoder> d;
     if (h265) {
       auto p = std::make_unique<decoder::H265Decoder>(nullptr, nullptr, nullptr);

@@ -61,7 +61,9 @@ TEST(H264ParseParameters, Cases) {
       {"first value counts", "profile-level-id=4d0028;profile-level-id=42e01f", 0x4d, 0x28, {}, 0, 0},
       {"bad base64 part skipped", "sprop-parameter-sets=" + B64(sps) + ",@@@@," + B64(pps), 0, 0, AnnexB({sps, pps}), 1280, 720},
       {"unreadable SPS kept, size left", "sprop-parameter-sets=" + B64(cut) + "," + B64(pps), 0, 0, AnnexB({cut, pps}), 0, 0},
-      {"a blank before the key hides it", "a=1; sprop-parameter-sets=" + B64(sps), 0, 0, {}, 0, 0},
+      {"RFC 6184's blanks after the semicolons",
+       "profile-level-id=42e01f; packetization-mode=1; sprop-parameter-sets=" + B64(sps) + "," + B64(pps), 0x42, 0x1f,
+       AnnexB({sps, pps}), 1280, 720},
       {"nothing", "", 0, 0, {}, 0, 0},
   };
   for (const auto& c : cases) {

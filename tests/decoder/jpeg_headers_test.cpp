@@ -61,6 +61,26 @@ TEST(MakeJPEGHeaders, ImageWithItsOwnTablesDecodesToTheSamePixels) {
   }
 }
 
+// FFmpeg's encoder writes one table for all components unless told otherwise, and an RTP
+// sender then carries that table alone (FFmpeg's: q 255, 64 bytes): chroma takes the luma
+// table, and the pictures are the encoder's.
+TEST(MakeJPEGHeaders, ImageWithOneTableAloneDecodesToTheSamePixels) {
+  for (const int qscale : {2, 12}) {
+    SCOPED_TRACE(testing::Message() << "qscale " << qscale);
+    const auto clip = decoder_test::Encode({.encoder = "mjpeg", .width = 176, .height = 144, .frames = 3,
+                                            .quality = qscale});
+    std::vector<Bytes> rebuilt;
+    for (const auto& jpeg : clip.packets) {
+      decoder_test::StrippedJpeg s;
+      ASSERT_TRUE(decoder_test::StripJpeg(jpeg, s));
+      ASSERT_EQ(s.tables.size(), 1u);
+      rebuilt.push_back(Rebuild(s, 255, s.tables[0], {}));
+      ASSERT_FALSE(rebuilt.back().empty());
+    }
+    ExpectSamePictures(clip.packets, rebuilt);
+  }
+}
+
 // q < 128: the encoder is given the RFC 2435 tables of q (row-major, as FFmpeg takes them) and
 // writes them into its DQT in zig-zag order; the computed tables must match them byte for byte.
 // FFmpeg fixes the DC entry at 8, so only q = 76, whose DC entries are 8, also decodes to the
@@ -151,9 +171,18 @@ TEST(MakeJPEGHeaders, Layout) {
     EXPECT_EQ(FindSegment(h, 0xdd), std::string::npos) << int(q);
   }
 
-  decoder::MakeJPEGHeaders(0, 0, 1, 255, 80, 60, table, zeros, h);
-  ASSERT_EQ(h.size(), 605u);
-  EXPECT_EQ(Bytes(h.begin() + 2 + 69 + 5, h.begin() + 2 + 2 * 69), table);  // table 1 = luma
+  // An all-zero, absent or short chroma table: table 1 is the luma table.
+  const Bytes lumatable = [] {
+    Bytes t(64);
+    for (size_t i = 0; i < t.size(); ++i) t[i] = static_cast<uint8_t>(i + 1);
+    return t;
+  }();
+  for (const auto& chroma : {zeros, Bytes(), shorttable}) {
+    decoder::MakeJPEGHeaders(0, 0, 1, 255, 80, 60, lumatable, chroma, h);
+    ASSERT_EQ(h.size(), 605u) << chroma.size();
+    EXPECT_EQ(Bytes(h.begin() + 2 + 5, h.begin() + 2 + 69), lumatable) << chroma.size();
+    EXPECT_EQ(Bytes(h.begin() + 2 + 69 + 5, h.begin() + 2 + 2 * 69), lumatable) << chroma.size();
+  }
 
   decoder::MakeJPEGHeaders(0, 0, 2, 60, 0, 60, {}, {}, h);
   ASSERT_FALSE(h.empty());
@@ -169,9 +198,9 @@ TEST(MakeJPEGHeaders, Layout) {
       {"type 128", 128, 50, table, table},
       {"own tables with type 2", 2, 200, table, table},
       {"no luma table", 1, 255, {}, table},
-      {"no chroma table", 1, 255, table, {}},
+      {"no table at all", 1, 255, {}, {}},
       {"short luma table", 1, 255, shorttable, table},
-      {"short chroma table", 65, 128, table, shorttable},
+      {"luma table alone with type 2", 2, 128, table, {}},
   };
   for (const auto& c : empty) {
     h = {1, 2, 3};

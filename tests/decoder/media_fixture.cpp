@@ -33,6 +33,7 @@ void Fill(AVFrame* frame, int index, bool detail) {
     return static_cast<int>(state % 64);
   };
   const AVPixFmtDescriptor* d = av_pix_fmt_desc_get(static_cast<AVPixelFormat>(frame->format));
+  const int shift = d->comp[0].depth - 8;  // deeper samples: the same picture, scaled up
   for (int p = 0; p < 3; ++p) {
     const int w = p == 0 ? frame->width : AV_CEIL_RSHIFT(frame->width, d->log2_chroma_w);
     const int h = p == 0 ? frame->height : AV_CEIL_RSHIFT(frame->height, d->log2_chroma_h);
@@ -40,7 +41,13 @@ void Fill(AVFrame* frame, int index, bool detail) {
       uint8_t* row = frame->data[p] + static_cast<ptrdiff_t>(y) * frame->linesize[p];
       for (int x = 0; x < w; ++x) {
         const int base = p == 0 ? x * 3 + y * 2 + index * 7 : 128 + (p == 1 ? x - y : y - x) + index;
-        row[x] = static_cast<uint8_t>(std::clamp(base + (detail ? noise() - 32 : 0), 0, 255));
+        const int value = std::clamp(base + (detail ? noise() - 32 : 0), 0, 255);
+        if (shift > 0) {
+          const auto sample = static_cast<uint16_t>(value << shift);
+          std::memcpy(row + 2 * x, &sample, 2);
+        } else {
+          row[x] = static_cast<uint8_t>(value);
+        }
       }
     }
   }
@@ -100,6 +107,10 @@ Clip Encode(const EncodeOptions& options) {
     if (options.chroma_matrix != nullptr) context->chroma_intra_matrix = copy(options.chroma_matrix);
   } else {
     context->pix_fmt = AV_PIX_FMT_YUV420P;
+    if (options.pixel_format != nullptr) {
+      context->pix_fmt = av_get_pix_fmt(options.pixel_format);
+      Check(context->pix_fmt != AV_PIX_FMT_NONE, std::string("no pixel format ") + options.pixel_format);
+    }
     av_opt_set(context->priv_data, "preset", "ultrafast", 0);
     av_opt_set(context->priv_data, "tune", "zerolatency", 0);
     av_opt_set(context->priv_data, "crf", std::to_string(options.quality).c_str(), 0);

@@ -28,6 +28,9 @@ struct EncodeOptions {
   int quality = 23;
   bool detail = true;
   bool yuv422 = false;          // mjpeg only: yuvj422p instead of yuvj420p
+  // libx264 and libx265 only: FFmpeg's name of the pixel format ("yuv420p10le", "yuv444p",
+  // ...) in place of yuv420p.
+  const char* pixel_format = nullptr;
   // mjpeg only: quantisation tables (row-major) to use as they are, with the DC precision
   // that makes FFmpeg's fixed DC entry match them.
   const uint16_t* luma_matrix = nullptr;

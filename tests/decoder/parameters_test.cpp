@@ -14,7 +14,11 @@ TEST(Parameters, ParsesTheText) {
   } cases[] = {
       {"packetization-mode=1;profile-level-id=42e01f;sprop-parameter-sets=Z0I=,aM4=",
        {{"packetization-mode", "1"}, {"profile-level-id", "42e01f"}, {"sprop-parameter-sets", "Z0I=,aM4="}}},
-      {"a=1; b=2", {{"a", "1"}, {" b", "2"}}},  // nothing trimmed
+      // Blanks around keys and values are trimmed (RFC 6184's "a=1; b=2"), not inside them.
+      {"a=1; b=2", {{"a", "1"}, {"b", "2"}}},
+      {" a = 1 ;\tb\t=\t2\t; ", {{"a", "1"}, {"b", "2"}}},
+      {"a key=a value", {{"a key", "a value"}}},
+      {" ; = ;x= ", {{"x", ""}}},
       {"a=1;;b=2;", {{"a", "1"}, {"b", "2"}}},
       {"key=;=value", {{"key", ""}, {"", "value"}}},
       {"novalue;a=b=c", {{"a", "b=c"}}},  // cut at the first "="
@@ -25,14 +29,15 @@ TEST(Parameters, ParsesTheText) {
 }
 
 TEST(Parameters, FromStringsKeepsEveryPair) {
-  EXPECT_EQ(Parameters(std::vector<std::string>{"a=1", "plain", "=x", "b="}).pairs(),
-            (Pairs{{"a", "1"}, {"", ""}, {"", "x"}, {"b", ""}}));
+  EXPECT_EQ(Parameters(std::vector<std::string>{"a=1", "plain", "=x", "b=", " c = 3 "}).pairs(),
+            (Pairs{{"a", "1"}, {"", ""}, {"", "x"}, {"b", ""}, {"c", "3"}}));
 }
 
 TEST(Parameters, LooksUpKeysExactly) {
-  const Parameters p("a=1; a=2;a=3;A=4");
-  EXPECT_EQ(p.GetValues("a"), (std::vector<std::string>{"1", "3"}));
-  EXPECT_EQ(p.Find(" a").pairs(), (Pairs{{" a", "2"}}));
+  const Parameters p("a=1; a=2;a=3;A=4;ab=5");
+  EXPECT_EQ(p.GetValues("a"), (std::vector<std::string>{"1", "2", "3"}));
+  EXPECT_EQ(p.Find("A").pairs(), (Pairs{{"A", "4"}}));
+  EXPECT_TRUE(p.Find(" a").pairs().empty());
   EXPECT_TRUE(p.GetValues("b").empty());
 }
 
