@@ -1,5 +1,6 @@
 // RFC 2435 main-header fields and quantisation tables of any length: headers are made only
-// when they can be, and never from a table shorter than 64 bytes.
+// when they can be, and never from a table shorter than 64 bytes (a short chroma table counts
+// as absent: the luma table stands in for it).
 #include <cstdlib>
 #include <memory>
 #include <span>
@@ -21,7 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   decoder::MakeJPEGHeaders(restart, 0, type, q, width, height, std::span<const uint8_t>(lqt.get(), lsize),
                            std::span<const uint8_t>(cqt.get(), csize), out);
   const bool possible = type < 128 && (q < 128 || ((type == 0 || type == 1 || type == 64 || type == 65) &&
-                                                   lsize >= 64 && csize >= 64));
+                                                   lsize >= 64));
   if (out.empty() == possible) std::abort();
   if (possible && (out[0] != 0xff || out[1] != 0xd8)) std::abort();
   return 0;
