@@ -189,11 +189,20 @@ int File::LoadMap(const std::filesystem::path& path, uint64_t area) {
   if (map_bytes > kMaxMapBytes || !map_.AllocateUninitialized(map_bytes)) return kInitMapAlloc;
   int error = 0;
   data_ = file_system_->OpenExisting(path, error);
-  if (!data_ || Read(kPageSize, map_.data(), map_bytes) != 0) {
-    map_.Zero();
-    return data_ ? kInitMapRead : kInitDataOpen;
+  int code = 0;
+  if (!data_) {
+    code = kInitDataOpen;
+  } else if (data_->TryLock() != 0) {
+    // The lock file goes by the name given: another name for the same store (a symbolic or
+    // hard link) has a lock file of its own. The lock on the store file itself keeps that
+    // opener out too, before anything is read or written through it.
+    data_.reset();
+    code = kInitLocked;
+  } else if (Read(kPageSize, map_.data(), map_bytes) != 0) {
+    code = kInitMapRead;
   }
-  return 0;
+  if (code != 0) map_.Zero();
+  return code;
 }
 
 int File::ScanMap(std::set<uint32_t>& tracks) {
