@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -114,6 +115,10 @@ class Track {
   TruncateResult TruncateAfter(uint64_t t);
   ChunkRemoval RemoveChunksUpTo(File* store, uint64_t chunk);
   ChunkPosition GetOldestChunkEnd();
+  // The same over the pages that lie in the listed stores only.
+  ChunkPosition GetOldestChunkEndIn(const std::vector<File*>& stores);
+  // The track's data chunks per store user value (stores that share a value add up).
+  std::map<uint64_t, uint64_t> CountChunksByStore() const;
   std::optional<NeighbourTimes> GetNeighbourTimes(File* store, uint64_t chunk) const;
 
   // Cursors. OpenCursor and CloseCursor lock; ReadFrame expects the caller to hold the lock.
@@ -130,6 +135,8 @@ class Track {
 
  private:
   int FreeRemovedChunk(const ChunkRef& ref);
+  // Over all pages, or over the pages in `stores` only.
+  ChunkPosition OldestChunkEnd(const std::vector<File*>* stores) const;
   FrameResult StepBack(FrameCursor& cursor, uint64_t index, int64_t step);
   FrameResult StepForward(FrameCursor& cursor, uint64_t index, int64_t step);
   int GatherStore(File* store, std::vector<IndexPageRef>& pages, std::vector<DataChunk>& chunks);
