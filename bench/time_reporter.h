@@ -28,13 +28,16 @@ class TimeReporter : public benchmark::ConsoleReporter {
 
 // Keeps every repetition's real time per iteration by function name (the part of a benchmark's
 // name before its arguments), so that a ratio can come from the medians of the repetitions.
+// Times are kept in nanoseconds whatever unit a benchmark reports in, so that two benchmarks
+// of different units still make a ratio.
 class MedianReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
     ConsoleReporter::ReportRuns(runs);
     for (const auto& run : runs) {
       if (run.run_type == Run::RT_Iteration && !run.error_occurred) {
-        ns_[run.run_name.function_name].push_back(run.GetAdjustedRealTime());
+        const double ns = run.GetAdjustedRealTime() * 1e9 / benchmark::GetTimeUnitMultiplier(run.time_unit);
+        ns_[run.run_name.function_name].push_back(ns);
       }
     }
   }

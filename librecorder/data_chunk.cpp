@@ -35,11 +35,14 @@ uint64_t CountBefore(const DataChunkBuffer& records, uint64_t count, uint64_t t,
 
 }  // namespace
 
-int DataChunk::Open(bool writer, std::unique_ptr<DataChunkBuffer> spare) {
+int DataChunk::Open(bool writer, std::unique_ptr<DataChunkBuffer>& spare) {
   edges_known_ = false;
   if (!buffer_) {
     auto buffer = spare ? std::move(spare) : std::make_unique<DataChunkBuffer>();
-    if (const int code = buffer->Load(where_, count_); code != 0) return code;
+    if (const int code = buffer->Load(where_, count_, true); code != 0) {
+      spare = std::move(buffer);
+      return code;
+    }
     buffer_ = std::move(buffer);
   }
   ++(writer ? buffer_->writers : buffer_->readers);
@@ -54,9 +57,12 @@ std::unique_ptr<DataChunkBuffer> DataChunk::Release(bool writer) {
   return nullptr;
 }
 
-int DataChunk::OpenReader() { return Open(false, nullptr); }
-int DataChunk::OpenWriter(std::unique_ptr<DataChunkBuffer> spare) { return Open(true, std::move(spare)); }
-void DataChunk::ReleaseReader() { Release(false); }
+int DataChunk::OpenReader(std::unique_ptr<DataChunkBuffer>* spare) {
+  std::unique_ptr<DataChunkBuffer> none;
+  return Open(false, spare != nullptr ? *spare : none);
+}
+int DataChunk::OpenWriter(std::unique_ptr<DataChunkBuffer> spare) { return Open(true, spare); }
+std::unique_ptr<DataChunkBuffer> DataChunk::ReleaseReader() { return Release(false); }
 std::unique_ptr<DataChunkBuffer> DataChunk::ReleaseWriter() { return Release(true); }
 
 int DataChunk::Records(std::unique_ptr<DataChunkBuffer>& temporary, DataChunkBuffer*& records) {

@@ -51,11 +51,13 @@ class DataChunk {
   const ChunkRef& GetWhere() const { return where_; }
   uint64_t GetKnownCount() const { return count_; }
 
-  int OpenReader();
   // With `spare`, a buffer released before is loaded instead of a new one when the chunk has
-  // none yet.
+  // none yet (a reader's spare is left alone when the chunk has a buffer, and gets the buffer
+  // back when the load fails). A count not known yet is learnt from the records loaded.
+  int OpenReader(std::unique_ptr<DataChunkBuffer>* spare = nullptr);
   int OpenWriter(std::unique_ptr<DataChunkBuffer> spare = nullptr);
-  void ReleaseReader();
+  // The buffer when this was its last user, for another chunk's reader; else null.
+  std::unique_ptr<DataChunkBuffer> ReleaseReader();
   // The buffer when this was its last user, for the next chunk's OpenWriter; else null.
   std::unique_ptr<DataChunkBuffer> ReleaseWriter();
   CountResult GetFrameCount();
@@ -86,7 +88,7 @@ class DataChunk {
   int DropLastFrame();
 
  private:
-  int Open(bool writer, std::unique_ptr<DataChunkBuffer> spare);
+  int Open(bool writer, std::unique_ptr<DataChunkBuffer>& spare);
   std::unique_ptr<DataChunkBuffer> Release(bool writer);
   // The loaded buffer, or a temporary one in `temporary`; its code on failure.
   int Records(std::unique_ptr<DataChunkBuffer>& temporary, DataChunkBuffer*& records);

@@ -22,7 +22,7 @@ uint64_t RoundUpPage(uint64_t value) { return (value + kPageSize - 1) & ~(kPageS
 
 }  // namespace
 
-int DataChunkBuffer::Load(ChunkRef where, uint64_t& count) {
+int DataChunkBuffer::Load(ChunkRef where, uint64_t& count, bool whole_use) {
   std::lock_guard<utility::RecursiveMutex> lock(where.file->GetMutex());
   where_ = where;
   chunk_size_ = where.file->GetChunkSize();
@@ -44,13 +44,14 @@ int DataChunkBuffer::Load(ChunkRef where, uint64_t& count) {
   zeroed_ = false;
   page_count_ = chunk_size_ / kPageSize;
   valid_.assign(page_count_, false);
-  if (count == 0) {
-    // A new chunk: frames fill it and its first flush writes every page, so each page is
-    // touched. With large pages a 64 MiB buffer faults in some 500 times, not 16384.
-    if (!large_pages_) platform::AdviseWholeUse(bytes_.data(), bytes_.size());
+  if ((count == 0 || whole_use) && !large_pages_) {
+    // A new chunk: frames fill it and its first flush writes every page; a cursor reads its
+    // chunk through. With large pages a 64 MiB buffer faults in some 500 times, not 16384,
+    // and a direct transfer pins a few large pages instead of thousands of small ones.
+    platform::AdviseWholeUse(bytes_.data(), bytes_.size());
     large_pages_ = true;
-    return 0;
   }
+  if (count == 0) return 0;
   if (count != kUndetermined) {
     // One record more than fits cannot be a count this chunk ever had.
     if (count >= RecordCapacity()) return kLoadKnownRead;

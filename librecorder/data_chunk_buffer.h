@@ -31,7 +31,8 @@ class DataChunkBuffer {
   // Bytes for the chunk (those of an earlier Load when the size matches, else fresh ones;
   // either way no page counts as loaded), then its records: none for a count of 0, the
   // record area for a known count, a scan for an undetermined one (which learns the count).
-  int Load(ChunkRef where, uint64_t& count);
+  // `whole_use`: the chunk's readers or writers will touch most of it (large pages).
+  int Load(ChunkRef where, uint64_t& count, bool whole_use = false);
   // Copies the sources one after the other from `offset` and marks the pages written valid.
   // False when they would run past the chunk.
   bool WriteBytes(uint64_t offset, const ByteSource* sources, int source_count);

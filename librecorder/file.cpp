@@ -15,6 +15,14 @@ namespace {
 
 static_assert(kMaxMapBytes / kMapEntrySize <= UINT32_MAX, "every chunk index fits the free list's four bytes");
 
+// What a creation that fills the free space leaves free, a quarter on small volumes: the file
+// system needs blocks of its own to reserve the store (ext4 holds back up to 16 MiB that it
+// gives no file, and the extent tree grows with the file), and the volume is not to be full
+// even for a moment.
+constexpr uint64_t kFillSlack = uint64_t{64} << 20;
+// Reservations tried when filling the free space, each an eighth smaller than the last.
+constexpr int kFillAttempts = 6;
+
 // Stacks give back their spare memory once at most half full.
 template <typename T>
 void ShrinkIfSparse(std::vector<T>& list) {
@@ -136,7 +144,8 @@ int File::CreateStore(const std::filesystem::path& path, uint64_t chunk_count, u
   chunk_size_ = chunk_size;
   identifier_ = identifier;
   if (chunk_count == 0) {
-    area = free.bytes < kPageSize ? 0 : (free.bytes - kPageSize) / chunk_size * chunk_size;
+    const uint64_t usable = free.bytes - std::min(free.bytes / 4, kFillSlack);
+    area = usable < kPageSize ? 0 : (usable - kPageSize) / chunk_size * chunk_size;
     if (area / chunk_size < kMinChunkCount) return kInitTooFewChunks;
   } else {
     constexpr uint64_t kMax = std::numeric_limits<uint64_t>::max();
@@ -167,17 +176,31 @@ int File::CreateStore(const std::filesystem::path& path, uint64_t chunk_count, u
     header.Serialize(page.data());
     if (file->Write(0, page.data(), kPageSize) != 0) {
       code = kInitHeaderWrite;
-    } else if (const int end = file->Allocate(kPageSize + area); end != 0) {
-      // Reserved, not sparse: a writer never meets a full disk inside the store.
-      code = end == platform::kIoPosition ? kInitEndPosition : kInitNoSpace;
-    } else if (file->Sync() != 0) {
-      code = kInitEndSet;
+    } else {
+      code = Reserve(*file, chunk_count == 0, area);
+      if (code == 0 && file->Sync() != 0) code = kInitEndSet;
     }
   }
   file.reset();
   if (code == 0 && file_system_->Rename(temporary, path) != 0) code = kInitCreate;
   if (code != 0) file_system_->Remove(temporary);
   return code;
+}
+
+int File::Reserve(platform::PageFile& file, bool fill, uint64_t& area) {
+  // Reserved, not sparse: a writer never meets a full disk inside the store.
+  for (int attempt = 1;; ++attempt) {
+    const int end = file.Allocate(kPageSize + area);
+    if (end == 0) return 0;
+    if (end == platform::kIoPosition) return kInitEndPosition;
+    // Filling the free space: the file system wanted more blocks of its own than were left
+    // over, or keeps some from this caller. Fewer chunks, once the blocks taken so far are
+    // given back.
+    const uint64_t chunks = area / chunk_size_;
+    const uint64_t fewer = chunks - std::max<uint64_t>(1, chunks / 8);
+    if (!fill || attempt == kFillAttempts || fewer < kMinChunkCount || file.SetSize(kPageSize) != 0) return kInitNoSpace;
+    area = fewer * chunk_size_;
+  }
 }
 
 int File::LoadMap(const std::filesystem::path& path, uint64_t area) {
@@ -189,11 +212,20 @@ int File::LoadMap(const std::filesystem::path& path, uint64_t area) {
   if (map_bytes > kMaxMapBytes || !map_.AllocateUninitialized(map_bytes)) return kInitMapAlloc;
   int error = 0;
   data_ = file_system_->OpenExisting(path, error);
-  if (!data_ || Read(kPageSize, map_.data(), map_bytes) != 0) {
-    map_.Zero();
-    return data_ ? kInitMapRead : kInitDataOpen;
+  int code = 0;
+  if (!data_) {
+    code = kInitDataOpen;
+  } else if (data_->TryLock() != 0) {
+    // The lock file goes by the name given: another name for the same store (a symbolic or
+    // hard link) has a lock file of its own. The lock on the store file itself keeps that
+    // opener out too, before anything is read or written through it.
+    data_.reset();
+    code = kInitLocked;
+  } else if (Read(kPageSize, map_.data(), map_bytes) != 0) {
+    code = kInitMapRead;
   }
-  return 0;
+  if (code != 0) map_.Zero();
+  return code;
 }
 
 int File::ScanMap(std::set<uint32_t>& tracks) {

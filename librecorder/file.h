@@ -56,7 +56,7 @@ class File {
   ~File();
 
   // Opens or creates the store. Chunk count 0: the file's size when opening, the free disk
-  // space when creating.
+  // space less a slack for the file system (64 MiB, a quarter on small volumes) when creating.
   InitResult Init(const std::filesystem::path& path, uint64_t chunk_count, uint64_t chunk_size,
                   uint64_t identifier);
   void Close();
@@ -105,6 +105,9 @@ class File {
                          uint64_t identifier, uint64_t& area);
   int CreateStore(const std::filesystem::path& path, uint64_t chunk_count, uint64_t chunk_size,
                   uint64_t identifier, uint64_t& area);
+  // Reserves the chunk area of a new store; when filling the free space, with fewer chunks
+  // (area lowered) where the file system refuses.
+  int Reserve(platform::PageFile& file, bool fill, uint64_t& area);
   int LoadMap(const std::filesystem::path& path, uint64_t area);
   int ScanMap(std::set<uint32_t>& tracks);
   int WriteMap();

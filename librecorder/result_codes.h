@@ -5,7 +5,7 @@
 namespace librecorder {
 
 // File::Init
-inline constexpr int kInitLocked = 1;             // lock file not opened, or the lock is held elsewhere
+inline constexpr int kInitLocked = 1;             // lock file not opened, or it or the store file is locked elsewhere
 inline constexpr int kInitNotRegularFile = 5;
 inline constexpr int kInitOpenFailed = 6;
 inline constexpr int kInitBadSignature = 7;

@@ -69,6 +69,7 @@ void Track::ResetLists() {
   pages_.clear();
   chunks_.clear();
   spare_buffer_.reset();
+  read_spare_.reset();
   removed_count_ = 0;
   write_position_ = kNotWriting;
   newest_time_ = kUndetermined;

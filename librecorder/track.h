@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -114,6 +115,10 @@ class Track {
   TruncateResult TruncateAfter(uint64_t t);
   ChunkRemoval RemoveChunksUpTo(File* store, uint64_t chunk);
   ChunkPosition GetOldestChunkEnd();
+  // The same over the pages that lie in the listed stores only.
+  ChunkPosition GetOldestChunkEndIn(const std::vector<File*>& stores);
+  // The track's data chunks per store user value (stores that share a value add up).
+  std::map<uint64_t, uint64_t> CountChunksByStore() const;
   std::optional<NeighbourTimes> GetNeighbourTimes(File* store, uint64_t chunk) const;
 
   // Cursors. OpenCursor and CloseCursor lock; ReadFrame expects the caller to hold the lock.
@@ -130,8 +135,14 @@ class Track {
 
  private:
   int FreeRemovedChunk(const ChunkRef& ref);
+  // Over all pages, or over the pages in `stores` only.
+  ChunkPosition OldestChunkEnd(const std::vector<File*>* stores) const;
   FrameResult StepBack(FrameCursor& cursor, uint64_t index, int64_t step);
   FrameResult StepForward(FrameCursor& cursor, uint64_t index, int64_t step);
+  // Opens a cursor's reader on the chunk in the spare reader buffer, learning the chunk's count
+  // from the records it keeps (read once); a chunk without frames is given back at once.
+  CountResult OpenCountedReader(DataChunk& chunk);
+  void ReleaseReaderToSpare(DataChunk& chunk);
   int GatherStore(File* store, std::vector<IndexPageRef>& pages, std::vector<DataChunk>& chunks);
   int DropPage(IndexPageRef& page, int failure);
   int IndexOrphans(std::vector<DataChunk>& chunks, const std::vector<bool>& named, std::vector<bool>& leave);
@@ -163,6 +174,9 @@ class Track {
   // The writer buffer of the chunk finished last, loaded for the next one: a large chunk's
   // memory is not faulted in afresh for every chunk.
   std::unique_ptr<DataChunkBuffer> spare_buffer_;
+  // The reader buffer a cursor gave back on leaving a chunk, for the next chunk a cursor opens:
+  // kept while cursors are open.
+  std::unique_ptr<DataChunkBuffer> read_spare_;
   std::vector<std::unique_ptr<FrameCursor>> cursors_;
   uint64_t removed_count_ = 0;
   uint64_t write_position_ = kNotWriting;

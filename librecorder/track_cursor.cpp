@@ -14,10 +14,13 @@ CursorResult Track::OpenCursor(uint64_t t) {
   if (ref.file == nullptr && ref.chunk == 0) return {kNoFrameAtTime, nullptr};
   const auto it = std::find_if(chunks_.begin(), chunks_.end(), [&](const DataChunk& c) { return c.GetWhere() == ref; });
   if (it == chunks_.end()) return {kCursorChunkNotListed, nullptr};
-  if (it->OpenReader() != 0) return {kCursorReader, nullptr};
+  if (it->OpenReader(&read_spare_) != 0) {
+    if (cursors_.empty()) read_spare_.reset();
+    return {kCursorReader, nullptr};
+  }
   const IndexResult found = it->FindFrame(t);
   if (found.code != 0 || found.index == kUndetermined) {
-    it->ReleaseReader();
+    ReleaseReaderToSpare(*it);
     return {found.code != 0 ? found.code : kCursorNoFrame, nullptr};
   }
   auto cursor = std::make_unique<FrameCursor>();
@@ -32,10 +35,23 @@ void Track::CloseCursor(FrameCursor* cursor) {
   std::lock_guard<utility::RecursiveMutex> lock(mutex_);
   const auto it = std::find_if(cursors_.begin(), cursors_.end(), [&](const auto& c) { return c.get() == cursor; });
   if (it == cursors_.end()) return;
-  if (cursor->IsValid() && cursor->chunk_ordinal - removed_count_ < chunks_.size()) {
-    chunks_[cursor->chunk_ordinal - removed_count_].ReleaseReader();
-  }
+  const uint64_t index = cursor->IsValid() ? cursor->chunk_ordinal - removed_count_ : FrameCursor::kInvalid;
   cursors_.erase(it);
+  if (index < chunks_.size()) ReleaseReaderToSpare(chunks_[index]);
+  if (cursors_.empty()) read_spare_.reset();
+}
+
+CountResult Track::OpenCountedReader(DataChunk& chunk) {
+  if (chunk.GetKnownCount() == 0) return {0, 0};
+  if (const int code = chunk.OpenReader(&read_spare_); code != 0) return {code, 0};
+  const uint64_t count = chunk.GetKnownCount();
+  if (count == 0) ReleaseReaderToSpare(chunk);
+  return {0, count};
+}
+
+void Track::ReleaseReaderToSpare(DataChunk& chunk) {
+  // Without cursors nothing will take it: the memory goes.
+  if (auto buffer = chunk.ReleaseReader(); buffer && !cursors_.empty()) read_spare_ = std::move(buffer);
 }
 
 FrameResult Track::ReadFrame(FrameCursor* cursor, uint64_t target) {
@@ -65,19 +81,18 @@ FrameResult Track::StepBack(FrameCursor& cursor, uint64_t index, int64_t step) {
       return result;
     }
     if (index - 1 >= chunks_.size()) return {kCursorPrevBeyond, {}};
-    const CountResult count = chunks_[index - 1].GetFrameCount();
-    if (count.code != 0) return {kCursorPrevCount, {}};
+    // The previous chunk's reader is opened before this one is given back, in the buffer the
+    // cursor gave back last; its count comes from the records it loads (read once).
+    const bool counted = chunks_[index - 1].GetKnownCount() != kUndetermined;
+    const CountResult count = OpenCountedReader(chunks_[index - 1]);
+    if (count.code != 0) return {counted ? kCursorPrevReader : kCursorPrevCount, {}};
     if (count.count == 0) {
       result.view.size = kViewNoFrames;
       return result;
     }
-    chunks_[index].ReleaseReader();
+    ReleaseReaderToSpare(chunks_[index]);
     --cursor.chunk_ordinal;
     --index;
-    if (chunks_[index].OpenReader() != 0) {
-      cursor.chunk_ordinal = FrameCursor::kInvalid;
-      return {kCursorPrevReader, {}};
-    }
     --cursor.frame_number;
     cursor.frame_index = count.count - 1;
     ++step;
@@ -97,19 +112,15 @@ FrameResult Track::StepForward(FrameCursor& cursor, uint64_t index, int64_t step
       result.view.size = kViewNoFrames;
       return result;
     }
-    const CountResult count = chunks_[index + 1].GetFrameCount();
+    const CountResult count = OpenCountedReader(chunks_[index + 1]);
     if (count.code != 0) return {count.code, {}};
     if (count.count == 0) {
       result.view.size = kViewNoFrames;
       return result;
     }
-    chunks_[index].ReleaseReader();
+    ReleaseReaderToSpare(chunks_[index]);
     ++cursor.chunk_ordinal;
     ++index;
-    if (const int code = chunks_[index].OpenReader(); code != 0) {
-      cursor.chunk_ordinal = FrameCursor::kInvalid;
-      return {code, {}};
-    }
     ++cursor.frame_number;
     cursor.frame_index = 0;
     --step;

@@ -262,11 +262,16 @@ ChunkRemoval Track::RemoveChunksUpTo(File* store, uint64_t chunk) {
   return {kUpToTooFew, std::nullopt};
 }
 
-ChunkPosition Track::GetOldestChunkEnd() {
+ChunkPosition Track::GetOldestChunkEnd() { return OldestChunkEnd(nullptr); }
+
+ChunkPosition Track::GetOldestChunkEndIn(const std::vector<File*>& stores) { return OldestChunkEnd(&stores); }
+
+ChunkPosition Track::OldestChunkEnd(const std::vector<File*>* stores) const {
   if (chunks_.size() < 2) return {};
   ChunkPosition end;
   for (const IndexPageRef& page : pages_) {
     if (page.IsEmpty()) continue;
+    if (stores != nullptr && std::find(stores->begin(), stores->end(), page.GetFile()) == stores->end()) continue;
     for (uint32_t s = page.GetFirstSlot(); s <= page.GetLastSlot(); ++s) {
       const IndexEntry e = page.GetEntry(s);
       const ChunkRef ref{page.GetFile(), e.chunk};
@@ -278,6 +283,12 @@ ChunkPosition Track::GetOldestChunkEnd() {
     }
   }
   return {};
+}
+
+std::map<uint64_t, uint64_t> Track::CountChunksByStore() const {
+  std::map<uint64_t, uint64_t> counts;
+  for (const DataChunk& chunk : chunks_) ++counts[chunk.GetWhere().file->GetUserValue()];
+  return counts;
 }
 
 std::optional<NeighbourTimes> Track::GetNeighbourTimes(File* store, uint64_t chunk) const {

@@ -25,6 +25,10 @@ class DirectFile final : public PageFile {
   int SetSize(uint64_t size) override;
   int Allocate(uint64_t size) override;
   int Sync() override;
+  // An open-file-description lock (F_OFD_SETLK) over the whole file: it follows the inode, so
+  // a symbolic or hard link to the same file meets it, and another open file in this process
+  // is refused like one in another process.
+  int TryLock() override;
 
   // True when the file system accepted O_DIRECT.
   bool IsDirect() const { return direct_; }

@@ -1,6 +1,7 @@
 #include "platform/memory_file.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <limits>
 
@@ -96,6 +97,17 @@ int MemoryFile::Allocate(uint64_t size) {
   // Reserved blocks read as zeros, like the pages never written.
   data_->size = std::max(data_->size, size);
   return kIoOk;
+}
+
+MemoryFile::~MemoryFile() {
+  if (holds_lock_) data_->locked = false;
+}
+
+int MemoryFile::TryLock() {
+  if (holds_lock_) return 0;
+  if (data_->locked) return EAGAIN;
+  data_->locked = holds_lock_ = true;
+  return 0;
 }
 
 int MemoryFile::Sync() {

@@ -29,6 +29,7 @@ class MemoryFileData {
   std::map<uint64_t, std::array<uint8_t, kPageSize>> pages;  // by page number
   Fault fault;
   std::vector<Transfer> writes;
+  bool locked = false;  // by one of the MemoryFiles open on it
 
   // Plain byte access for tests, at any offset (no alignment rules).
   void ReadBytes(uint64_t offset, void* out, uint64_t count) const;
@@ -40,6 +41,7 @@ class MemoryFileData {
 class MemoryFile final : public PageFile {
  public:
   explicit MemoryFile(std::shared_ptr<MemoryFileData> data) : data_(std::move(data)) {}
+  ~MemoryFile() override;
 
   int Read(uint64_t offset, void* buffer, uint64_t size) override;
   int Write(uint64_t offset, const void* buffer, uint64_t size) override;
@@ -47,9 +49,11 @@ class MemoryFile final : public PageFile {
   int SetSize(uint64_t size) override;
   int Allocate(uint64_t size) override;
   int Sync() override;
+  int TryLock() override;
 
  private:
   std::shared_ptr<MemoryFileData> data_;
+  bool holds_lock_ = false;
 };
 
 }  // namespace platform

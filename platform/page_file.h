@@ -43,6 +43,10 @@ class PageFile {
   virtual int Allocate(uint64_t size) = 0;
   // Makes the file's data and size durable: kIoOk or kIoTransfer.
   virtual int Sync() = 0;
+  // Takes an exclusive lock on the file itself without waiting, held by this open file (not by
+  // the process) until it is closed, whatever name it was opened by: 0, EAGAIN when another
+  // open file holds it, else an errno value.
+  virtual int TryLock() = 0;
 };
 
 }  // namespace platform

@@ -6,9 +6,11 @@
 // and looks at what it read, as any reader that keeps the map and index chunks must.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -60,17 +62,24 @@ AlignedPtr AlignedAlloc(uint64_t size) {
 
 // Made as the server makes a store: created (preallocated) by the library, index chunks
 // written whole (a server zeroes a chunk it makes an index chunk), then the other pages in
-// use, so that the rest reads as unwritten extents, not as holes.
-void WriteAsServer(const store_builder::StoreBuilder& b, const std::vector<uint64_t>& index_chunks,
-                   const std::filesystem::path& path) {
+// use, so that the rest reads as unwritten extents, not as holes. What failed, or empty.
+std::string WriteAsServer(const store_builder::StoreBuilder& b, const std::vector<uint64_t>& index_chunks,
+                          const std::filesystem::path& path) {
   const uint64_t c = b.chunk_size();
   {
     librecorder::File file(0);
-    if (file.Init(path, b.chunk_count(), c, kIdentifier).code != 0) std::abort();
+    if (const int code = file.Init(path, b.chunk_count(), c, kIdentifier).code; code != 0) {
+      return "creating the store failed with " + std::to_string(code) + (code == 12 ? " (no room)" : "");
+    }
   }
   const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
-  if (fd < 0) std::abort();
+  if (fd < 0) return std::string("opening the store failed: ") + std::strerror(errno);
   AlignedPtr run = AlignedAlloc(c);
+  if (!run) {
+    ::close(fd);
+    return "no memory for a chunk";
+  }
+  std::string error;
   const auto& pages = b.pages();
   for (const uint64_t k : index_chunks) {
     std::memset(run.get(), 0, c);
@@ -78,7 +87,9 @@ void WriteAsServer(const store_builder::StoreBuilder& b, const std::vector<uint6
     for (auto it = pages.lower_bound(first); it != pages.end() && it->first < first + c / 4096; ++it) {
       std::memcpy(static_cast<uint8_t*>(run.get()) + (it->first - first) * 4096, it->second.data(), 4096);
     }
-    if (::pwrite(fd, run.get(), c, static_cast<off_t>(b.ChunkOffset(k))) != static_cast<ssize_t>(c)) std::abort();
+    if (::pwrite(fd, run.get(), c, static_cast<off_t>(b.ChunkOffset(k))) != static_cast<ssize_t>(c)) {
+      error = std::string("writing an index chunk failed: ") + std::strerror(errno);
+    }
   }
   for (auto it = pages.begin(); it != pages.end();) {
     // Runs of consecutive pages in one write each.
@@ -88,17 +99,18 @@ void WriteAsServer(const store_builder::StoreBuilder& b, const std::vector<uint6
       std::memcpy(static_cast<uint8_t*>(run.get()) + n * 4096, it->second.data(), 4096);
     }
     if (::pwrite(fd, run.get(), n * 4096, static_cast<off_t>(first * 4096)) != static_cast<ssize_t>(n * 4096)) {
-      std::abort();
+      error = std::string("writing pages failed: ") + std::strerror(errno);
     }
   }
-  if (::fdatasync(fd) != 0) std::abort();
+  if (::fdatasync(fd) != 0 && error.empty()) error = std::string("syncing the store failed: ") + std::strerror(errno);
   (void)::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
   ::close(fd);
+  return error;
 }
 
 // One eighth of the chunks hold data, dealt round the tracks; each track's entries fill its
-// own index pages.
-std::unique_ptr<SampleStore> MakeStore(const test_support::TempDir& dir, const Layout& layout) {
+// own index pages. Null, with `error` set, when the store cannot be made.
+std::unique_ptr<SampleStore> MakeStore(const test_support::TempDir& dir, const Layout& layout, std::string& error) {
   auto store = std::make_unique<SampleStore>();
   store->layout = &layout;
   store->path = dir / (std::string("store-") + layout.name);
@@ -135,24 +147,65 @@ std::unique_ptr<SampleStore> MakeStore(const test_support::TempDir& dir, const L
     }
   }
   std::filesystem::remove(store->path);
-  WriteAsServer(b, store->index_chunks, store->path);
+  error = WriteAsServer(b, store->index_chunks, store->path);
+  if (!error.empty()) {
+    std::filesystem::remove(store->path);
+    return nullptr;
+  }
   return store;
 }
 
-// One store at a time: the sizes together would reserve 28 GiB of a shared disk.
-const SampleStore& StoreFor(const Layout& layout) {
+// One store at a time: the sizes together would reserve 28 GiB of a shared disk. Null, with
+// the reason in `error`, when the layout's store cannot be made.
+const SampleStore* StoreFor(const Layout& layout, std::string& error) {
   static test_support::TempDir dir;
   static std::unique_ptr<SampleStore> store;
+  static const Layout* failed = nullptr;
+  static std::string failure;
+  if (failed == &layout) {
+    error = failure;
+    return nullptr;
+  }
   if (!store || store->layout != &layout) {
     if (store) std::filesystem::remove(store->path);
     store.reset();
-    store = MakeStore(dir, layout);
+    store = MakeStore(dir, layout, failure);
+    if (!store) {
+      failed = &layout;
+      error = failure;
+      std::fprintf(stderr, "bench_chunkscope: %s: %s\n", layout.name, failure.c_str());
+      return nullptr;
+    }
   }
-  return *store;
+  return store.get();
+}
+
+// Each layout's store is reserved whole, in the temporary folder: one that lacks the room is
+// left out with a message (a reservation that fails later is reported by the benchmark).
+uint64_t StoreBytes(const Layout& layout) { return 4096 + layout.chunk_count * layout.chunk_size; }
+
+bool HasRoomFor(const Layout& layout) {
+  const std::filesystem::path folder = std::filesystem::temp_directory_path();
+  struct statvfs info {};
+  if (::statvfs(folder.c_str(), &info) != 0) {
+    std::printf("bench_chunkscope: skipping %s: the free space of %s cannot be read: %s\n", layout.name,
+                folder.c_str(), std::strerror(errno));
+    return false;
+  }
+  // What this process may take, less room for the file system's own blocks.
+  const uint64_t available = static_cast<uint64_t>(info.f_bavail) * info.f_frsize;
+  const uint64_t needed = StoreBytes(layout) + (uint64_t{256} << 20);
+  if (available >= needed) return true;
+  std::printf("bench_chunkscope: skipping %s: its store needs %.1f GiB free in %s, which has %.1f GiB\n", layout.name,
+              static_cast<double>(needed) / (1 << 30), folder.c_str(), static_cast<double>(available) / (1 << 30));
+  return false;
 }
 
 void BM_Chunkscope(benchmark::State& state, const Layout& layout) {
-  const SampleStore& store = StoreFor(layout);
+  std::string error;
+  const SampleStore* found = StoreFor(layout, error);
+  if (found == nullptr) return state.SkipWithError(error.c_str());
+  const SampleStore& store = *found;
   const std::string path = store.path.string();
   const char* argv[] = {"chunkscope", "--path", path.c_str()};
   for (auto _ : state) {
@@ -163,7 +216,10 @@ void BM_Chunkscope(benchmark::State& state, const Layout& layout) {
 }
 
 void BM_PlainReads(benchmark::State& state, const Layout& layout) {
-  const SampleStore& store = StoreFor(layout);
+  std::string error;
+  const SampleStore* found = StoreFor(layout, error);
+  if (found == nullptr) return state.SkipWithError(error.c_str());
+  const SampleStore& store = *found;
   const uint64_t C = layout.chunk_size;
   const uint64_t map_bytes = (4 * layout.chunk_count + 4095) / 4096 * 4096;
   AlignedPtr buffer = AlignedAlloc(C);
@@ -190,7 +246,10 @@ void BM_PlainReads(benchmark::State& state, const Layout& layout) {
 // the map and each index chunk (as an opening does), and looking at every map entry and every
 // index page's track id. On a machine where touching fresh memory is dear, this is the floor.
 void BM_PlainReadsHeld(benchmark::State& state, const Layout& layout) {
-  const SampleStore& store = StoreFor(layout);
+  std::string error;
+  const SampleStore* found = StoreFor(layout, error);
+  if (found == nullptr) return state.SkipWithError(error.c_str());
+  const SampleStore& store = *found;
   const uint64_t C = layout.chunk_size;
   const uint64_t map_bytes = (4 * layout.chunk_count + 4095) / 4096 * 4096;
   AlignedPtr page = AlignedAlloc(4096);
@@ -235,6 +294,7 @@ void BM_PlainReadsHeld(benchmark::State& state, const Layout& layout) {
 int main(int argc, char** argv) {
   // Each store's pair runs back to back, on the same store.
   for (const Layout& layout : kLayouts) {
+    if (!HasRoomFor(layout)) continue;
     const std::string name = layout.name;
     benchmark::RegisterBenchmark(("BM_Chunkscope/" + name).c_str(), BM_Chunkscope, layout)
         ->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -1,6 +1,7 @@
 // Chunks written per second by a track into a store on the local disk, beside plain
-// O_DIRECT|O_DSYNC writes of the same pages; cursor reads beside plain O_DIRECT reads. The
-// ratios, printed at the end from the medians, are the figures.
+// O_DIRECT|O_DSYNC writes of the same pages; cursor reads beside plain O_DIRECT reads of the
+// same number of chunks, one read a chunk. The ratios, printed at the end from the medians, are
+// the figures.
 //
 // Writing is measured in its steady state: each repetition opens one store and writes the
 // chunks the count limit keeps before the clock starts (the writer's chunk buffer then exists,
@@ -213,11 +214,13 @@ void BM_CursorRead(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(frames * kFrameSize));
 }
 
-void BM_PlainDirectRead(benchmark::State& state) {
+// `large_pages`: into memory of the kind a cursor's reader buffer is (advised for whole use);
+// without, what a plain reader with an ordinary allocation gets.
+void PlainDirectRead(benchmark::State& state, bool large_pages) {
   test_support::TempDir dir;
   const int fd = ::open((dir / "plain").c_str(), O_CREAT | O_RDWR | O_DIRECT, 0600);
   if (fd < 0) return state.SkipWithError("open");
-  AlignedBlock block(C);
+  AlignedBlock block(C, large_pages);
   for (uint64_t c = 0; c < 8; ++c) {
     if (::pwrite(fd, block.data, C, static_cast<off_t>(c * C)) != static_cast<ssize_t>(C)) return state.SkipWithError("write");
   }
@@ -231,12 +234,16 @@ void BM_PlainDirectRead(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kFramesPerChunk * kFrameSize));
 }
 
+void BM_PlainDirectRead(benchmark::State& state) { PlainDirectRead(state, true); }
+void BM_PlainDirectReadSmallPages(benchmark::State& state) { PlainDirectRead(state, false); }
+
 BENCHMARK(BM_TrackWrite)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(kTimedChunks);
 BENCHMARK(BM_PlainDirectWrite)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(kTimedChunks);
 BENCHMARK(BM_PlainDirectWriteSmallPages)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(kTimedChunks);
 BENCHMARK(BM_TrackFirstChunk)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 BENCHMARK(BM_CursorRead)->UseRealTime();
 BENCHMARK(BM_PlainDirectRead)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PlainDirectReadSmallPages)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 
 void PrintRatio(const quarvex_bench::MedianReporter& r, const char* what, const char* track, const char* plain, double plain_per_track) {
@@ -259,8 +266,11 @@ int main(int argc, char** argv) {
   PrintRatio(reporter, "track writing, against plain writes from small pages", "BM_TrackWrite",
              "BM_PlainDirectWriteSmallPages", 1.0);
   PrintRatio(reporter, "a track's first chunk", "BM_TrackFirstChunk", "BM_PlainDirectWrite", 1.0);
-  // The plain read moves one chunk per iteration; the cursor one frame.
+  // The plain read moves one chunk per iteration, the cursor one frame (the reporter keeps
+  // both in nanoseconds, whatever unit each prints in).
   PrintRatio(reporter, "cursor reading, frames per chunk", "BM_CursorRead", "BM_PlainDirectRead",
              1.0 / static_cast<double>(kFramesPerChunk));
+  PrintRatio(reporter, "cursor reading, against plain reads into small pages", "BM_CursorRead",
+             "BM_PlainDirectReadSmallPages", 1.0 / static_cast<double>(kFramesPerChunk));
   return 0;
 }

@@ -1,6 +1,14 @@
 // Creating a store, with the free-space figure injected so that no real disk is filled.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
 
 #include "librecorder/file.h"
 #include "librecorder/result_codes.h"
@@ -17,20 +25,21 @@ using Op = platform::MemoryFileData::Op;
 constexpr uint64_t C = 262144;
 constexpr uint64_t kId = 0x1122334455667788ULL;
 
+// Filling the free space leaves 64 MiB (256 chunks of 256 KiB) free for the file system.
 TEST(FileCreate, FillsTheFreeSpaceWithWholeChunks) {
   platform::MemoryFileSystem fs;
-  fs.SetFreeSpace({0, 10 * C + 5000});
+  fs.SetFreeSpace({0, 2000 * C + 5000});
   {
     librecorder::File file(0, fs);
     const auto result = file.Init("/v/store", 0, C, kId);
     ASSERT_EQ(result.code, 0);
     EXPECT_TRUE(result.track_ids.empty());
-    EXPECT_EQ(file.GetChunkCount(), 10u);
+    EXPECT_EQ(file.GetChunkCount(), 1744u);
     EXPECT_EQ(file.GetIdentifier(), kId);
-    EXPECT_EQ(file.GetStats().free_chunks, 9u);
+    EXPECT_EQ(file.GetStats().free_chunks, 1743u);
   }
   const auto data = fs.File("/v/store");
-  EXPECT_EQ(data->size, 4096 + 10 * C);
+  EXPECT_EQ(data->size, 4096 + 1744 * C);
   // Only the header page was written; the chunk area reads as zeros.
   ASSERT_EQ(data->writes.size(), 1u);
   const auto disk = librecorder_test::ReadStore(*data);
@@ -42,7 +51,7 @@ TEST(FileCreate, FillsTheFreeSpaceWithWholeChunks) {
 
   librecorder::File again(0, fs);
   ASSERT_EQ(again.Init("/v/store", 0, C, kId).code, 0);
-  EXPECT_EQ(again.GetChunkCount(), 10u);
+  EXPECT_EQ(again.GetChunkCount(), 1744u);
 }
 
 TEST(FileCreate, CodesOfTheFreeSpaceRules) {
@@ -54,8 +63,11 @@ TEST(FileCreate, CodesOfTheFreeSpaceRules) {
     int code;
     uint64_t size;  // of the file made, 0 when none
   } cases[] = {
-      {"exactly three chunks", {0, 4096 + 3 * C}, 0, C, 0, 4096 + 3 * C},
-      {"one byte short of three chunks", {0, 4096 + 3 * C - 1}, 0, C, 2000609, 0},
+      // A small volume keeps a quarter: (4 C + 5461) / 4 = C + 1365, leaving 3 C + 4096.
+      {"three chunks, a quarter left over", {0, 4 * C + 5461}, 0, C, 0, 4096 + 3 * C},
+      {"one byte short of three chunks and a quarter", {0, 4 * C + 5460}, 0, C, 2000609, 0},
+      {"exactly three chunks and the header, no slack", {0, 4096 + 3 * C}, 0, C, 2000609, 0},
+      {"a large volume keeps 64 MiB", {0, 2000 * C}, 0, C, 0, 4096 + 1743 * C},
       {"less than a header page", {0, 100}, 0, C, 2000609, 0},
       {"asked count fits", {0, 11 * C}, 11, C, 0, 4096 + 11 * C},
       {"asked count does not fit", {0, 11 * C - 1}, 11, C, 12, 0},
@@ -102,6 +114,63 @@ TEST(FileCreate, AFailedCreationLeavesNoFileBehind) {
   }
 }
 
+// The file system refuses a reservation beyond `room` (ENOSPC): it needs more blocks of its
+// own than the slack leaves, or keeps some from this caller. With 2000 chunks free the
+// attempts are 1743, 1526, 1336, 1169, 1023 and 896 chunks, the blocks of each refused one
+// given back before the next; none ever asks for more than the free space less 64 MiB.
+TEST(FileCreate, FillingRetriesWithFewerChunksWhereTheFileSystemRefuses) {
+  const struct {
+    const char* name;
+    uint64_t room;      // largest reservation granted, in chunks
+    int code;
+    uint64_t chunks;    // of the store made
+    size_t attempts;
+  } cases[] = {
+      {"the first fits", 1800, 0, 1743, 1},
+      {"the second fits", 1600, 0, 1526, 2},
+      {"the last fits", 900, 0, 896, 6},
+      {"none fits", 890, librecorder::kInitNoSpace, 0, 6},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    platform::MemoryFileSystem fs;
+    fs.SetFreeSpace({0, 2000 * C});
+    std::vector<uint64_t> reservations;
+    std::vector<uint64_t> cuts;
+    fs.SetNewFileFault([&](Op op, uint64_t offset, uint64_t size) {
+      if (op == Op::kSetSize) cuts.push_back(offset);
+      if (op != Op::kAllocate) return false;
+      reservations.push_back(size);
+      return size > 4096 + c.room * C;
+    });
+    librecorder::File file(0, fs);
+    EXPECT_EQ(file.Init("/v/store", 0, C, kId).code, c.code);
+    ASSERT_EQ(reservations.size(), c.attempts);
+    for (const uint64_t r : reservations) EXPECT_LE(r, 2000 * C - (uint64_t{64} << 20));
+    EXPECT_EQ(cuts, std::vector<uint64_t>(c.attempts - 1, 4096)) << "each refusal given back before the next";
+    EXPECT_FALSE(fs.Exists("/v/store.creating"));
+    EXPECT_EQ(fs.Exists("/v/store"), c.code == 0);
+    if (c.code == 0) {
+      EXPECT_EQ(fs.File("/v/store")->size, 4096 + c.chunks * C);
+      EXPECT_EQ(file.GetChunkCount(), c.chunks);
+    }
+  }
+}
+
+TEST(FileCreate, AnAskedChunkCountIsNotShrunk) {
+  platform::MemoryFileSystem fs;
+  fs.SetFreeSpace({0, 1000 * C});
+  size_t attempts = 0;
+  fs.SetNewFileFault([&](Op op, uint64_t, uint64_t) {
+    if (op == Op::kAllocate) ++attempts;
+    return op == Op::kAllocate;
+  });
+  librecorder::File file(0, fs);
+  EXPECT_EQ(file.Init("/v/store", 500, C, kId).code, librecorder::kInitNoSpace);
+  EXPECT_EQ(attempts, 1u);
+  EXPECT_FALSE(fs.Exists("/v/store"));
+}
+
 TEST(FileCreate, ALeftoverOfACrashedCreationDoesNotBlockTheNextOne) {
   platform::MemoryFileSystem fs;
   fs.SetFreeSpace({0, 20 * C});
@@ -112,6 +181,83 @@ TEST(FileCreate, ALeftoverOfACrashedCreationDoesNotBlockTheNextOne) {
   EXPECT_FALSE(fs.Exists("/v/store.creating"));
   EXPECT_EQ(fs.File("/v/store")->size, 4096 + 11 * C);
   EXPECT_TRUE(librecorder_test::ReadStore(*fs.File("/v/store")).IsZero(4096, 11 * C));
+}
+
+// A small ext4 volume: an image made by mkfs.ext4, mounted through a loop device. Where that
+// cannot be done, Skipped() says why.
+class Ext4Volume {
+ public:
+  explicit Ext4Volume(uint64_t mib) {
+    if (::geteuid() != 0) {
+      skipped_ = "mounting a loop device needs root";
+      return;
+    }
+    std::filesystem::create_directory(mount_point_);
+    std::ofstream(image_).close();
+    std::filesystem::resize_file(image_, mib << 20);
+    if (!Run("mkfs.ext4 -q -F '" + image_.string() + "'")) {
+      skipped_ = "mkfs.ext4 (e2fsprogs) failed: " + output_;
+    } else if (!Run("mount -o loop '" + image_.string() + "' '" + mount_point_.string() + "'")) {
+      skipped_ = "the image cannot be mounted through a loop device here: " + output_;
+    } else {
+      mounted_ = true;
+    }
+  }
+  ~Ext4Volume() {
+    if (mounted_ && !Run("umount '" + mount_point_.string() + "'")) Run("umount -l '" + mount_point_.string() + "'");
+  }
+
+  const std::string& Skipped() const { return skipped_; }
+  const std::filesystem::path& path() const { return mount_point_; }
+  uint64_t FreeBytes() const {
+    struct statvfs info {};
+    if (::statvfs(mount_point_.c_str(), &info) != 0) return 0;
+    return static_cast<uint64_t>(info.f_bfree) * info.f_frsize;
+  }
+
+ private:
+  bool Run(const std::string& command) {
+    const auto log = dir_ / "log";
+    const bool ok = std::system((command + " >'" + log.string() + "' 2>&1").c_str()) == 0;
+    std::ostringstream text;
+    text << std::ifstream(log).rdbuf();
+    output_ = text.str();
+    return ok;
+  }
+
+  test_support::TempDir dir_;
+  std::filesystem::path image_ = dir_ / "image";
+  std::filesystem::path mount_point_ = dir_ / "mnt";
+  std::string skipped_;
+  std::string output_;
+  bool mounted_ = false;
+};
+
+// ext4 keeps blocks back from every file (its reserved clusters) and needs extent blocks for
+// the store: a store as large as the free space never fits there. The first reservation, the
+// free space less the slack, fits; the volume keeps free blocks.
+TEST(FileCreate, FillingAnExt4Volume) {
+  for (const uint64_t mib : {64, 512, 2048}) {
+    SCOPED_TRACE(std::to_string(mib) + " MiB");
+    Ext4Volume volume(mib);
+    if (!volume.Skipped().empty()) GTEST_SKIP() << volume.Skipped();
+    const auto path = volume.path() / "store";
+    const uint64_t free = volume.FreeBytes();
+    const uint64_t slack = std::min(free / 4, uint64_t{64} << 20);
+    {
+      librecorder::File file(0);
+      ASSERT_EQ(file.Init(path, 0, C, kId).code, 0);
+      EXPECT_EQ(file.GetChunkCount(), (free - slack - 4096) / C) << "the first reservation fits";
+    }
+    struct stat st {};
+    ASSERT_EQ(::stat(path.c_str(), &st), 0);
+    EXPECT_EQ(static_cast<uint64_t>(st.st_size) % C, 4096u);
+    EXPECT_GE(static_cast<uint64_t>(st.st_blocks) * 512, static_cast<uint64_t>(st.st_size)) << "reserved";
+    EXPECT_GT(volume.FreeBytes(), 0u);
+    EXPECT_FALSE(std::filesystem::exists(volume.path() / "store.creating"));
+    librecorder::File again(0);
+    EXPECT_EQ(again.Init(path, 0, C, kId).code, 0);
+  }
 }
 
 TEST(FileCreate, OnDiskTheStoreIsReservedNotSparse) {

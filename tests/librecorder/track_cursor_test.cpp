@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <map>
 #include <memory>
 #include <mutex>
 
@@ -86,6 +87,51 @@ TEST_F(TrackCursorTest, ReadsAcrossChunksBothWays) {
   EXPECT_EQ(TimeAt(cursor, 1), 110);
   track_.CloseCursor(cursor);
   EXPECT_EQ(track_.GetChunkUseCounts(), (std::vector<uint32_t>{0, 0, 0}));
+}
+
+// Reopened, the track knows no chunk's frame count: a cursor learns each count from the
+// records its reader loads, reading each chunk's record area once per visit, both ways.
+TEST_F(TrackCursorTest, EachChunksRecordsAreReadOncePerVisit) {
+  std::vector<uint64_t> times;
+  for (uint64_t c = 0; c < 5; ++c) {
+    std::vector<uint64_t> chunk;
+    for (uint64_t f = 0; f < 30; ++f) chunk.push_back(c * 100000 + f * 40);
+    ASSERT_EQ(WriteChunk(track_, *file_, chunk), 0);
+    times.insert(times.end(), chunk.begin(), chunk.end());
+  }
+  track_.Close();
+  file_ = std::make_unique<File>(0, fs_);
+  ASSERT_EQ(file_->Init("/s/store", 0, C, kId).code, 0);
+  ASSERT_EQ(InitTrack(track_, *file_), 0);
+  std::vector<uint64_t> chunks;
+  for (const DataChunk& c : track_.GetDataChunks()) chunks.push_back(c.GetWhere().chunk);
+  ASSERT_EQ(chunks.size(), 5u);
+  std::map<uint64_t, int> record_reads;  // by chunk: reads that include its first page
+  data_->fault = [&](platform::MemoryFileData::Op op, uint64_t offset, uint64_t size) {
+    for (const uint64_t k : chunks) {
+      const uint64_t start = 4096 + k * C;
+      if (op == platform::MemoryFileData::Op::kRead && offset <= start && start < offset + size) ++record_reads[k];
+    }
+    return false;
+  };
+  const auto walk = [&](uint64_t from, int64_t direction) {
+    const CursorResult opened = track_.OpenCursor(times[from]);
+    ASSERT_EQ(opened.code, 0);
+    std::lock_guard<utility::RecursiveMutex> lock(track_.GetMutex());
+    for (uint64_t i = 0; i < times.size(); ++i) {
+      const uint64_t n = static_cast<uint64_t>(direction * static_cast<int64_t>(i));
+      ASSERT_EQ(TimeAt(opened.cursor, n), static_cast<int64_t>(times[from + n]));
+    }
+    EXPECT_EQ(TimeAt(opened.cursor, static_cast<uint64_t>(direction * static_cast<int64_t>(times.size()))), kViewNoFrames);
+    track_.CloseCursor(opened.cursor);
+  };
+  walk(0, 1);
+  for (const uint64_t k : chunks) EXPECT_EQ(record_reads[k], 1) << "forward, chunk " << k;
+  record_reads.clear();
+  walk(times.size() - 1, -1);
+  for (const uint64_t k : chunks) EXPECT_EQ(record_reads[k], 1) << "backward, chunk " << k;
+  data_->fault = nullptr;
+  EXPECT_EQ(track_.GetChunkUseCounts(), std::vector<uint32_t>(5, 0));
 }
 
 TEST_F(TrackCursorTest, EmptyChunkInTheMiddleEndsTheWalk) {

@@ -302,6 +302,91 @@ TEST_F(TrackWritingTest, RemoveChunksUpTo) {
   EXPECT_EQ(track_->RemoveChunksUpTo(file_.get(), 99).code, kUpToTooFew);
 }
 
+// A track writing into three stores, two of which share a user value: chunks in A, B, A, C,
+// B, each store indexing its own chunks in pages of its own.
+class TrackStoresTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const char* paths[] = {"/s/a", "/s/b", "/s/c"};
+    const uint64_t user_values[] = {1, 2, 1};
+    for (int i = 0; i < 3; ++i) {
+      store_builder::StoreBuilder b(C, 16, kId);
+      b.SetMapEntry(kIndexChunk, 0, store_builder::kIndex);
+      librecorder_test::PutStore(fs_, paths[i], b);
+      stores_[i] = std::make_unique<File>(user_values[i], fs_);
+      ASSERT_EQ(stores_[i]->Init(paths[i], 0, C, kId).code, 0);
+    }
+    ASSERT_EQ(track_.Init(kTrack, false, 0, 0, utility::PrivateKey(), false, AesKey{}, {a(), b(), c()}, nullptr,
+                          nullptr, nullptr),
+              0);
+    std::lock_guard<utility::RecursiveMutex> lock(track_.GetMutex());
+    File* order[] = {a(), b(), a(), c(), b()};
+    for (int i = 0; i < 5; ++i) {
+      const uint64_t k = order[i]->PopFreeChunk();
+      chunks_.push_back({order[i], k});
+      ASSERT_EQ(track_.StartChunk(order[i], k), 0);
+      for (const uint64_t t : {10000u * i + 1, 10000u * i + 2}) {
+        const auto payload = Payload(t);
+        ASSERT_TRUE(track_.PrepareWrite(payload.size(), 0, 0, false));
+        ASSERT_EQ(track_.WriteFrame(false, {{{payload.data(), payload.size()}, {}, {}}}, t), 0);
+        ASSERT_EQ(track_.AppendIndex(t), 0);
+      }
+      ASSERT_EQ(track_.FinishChunk(true), 0);
+    }
+  }
+  File* a() { return stores_[0].get(); }
+  File* b() { return stores_[1].get(); }
+  File* c() { return stores_[2].get(); }
+
+  platform::MemoryFileSystem fs_;
+  std::unique_ptr<File> stores_[3];
+  Track track_;
+  std::vector<ChunkRef> chunks_;  // in the order written
+};
+
+TEST_F(TrackStoresTest, OldestChunkEndInTheListedStores) {
+  std::lock_guard<utility::RecursiveMutex> lock(track_.GetMutex());
+  ASSERT_EQ(track_.GetIndexPages().size(), 5u) << "a page of its own for each chunk";
+  const struct {
+    const char* name;
+    std::vector<File*> stores;
+    ChunkPosition end;
+  } cases[] = {
+      {"all stores, as GetOldestChunkEnd", {a(), b(), c()}, {chunks_[0], 2}},
+      {"the first chunk's store", {a()}, {chunks_[0], 2}},
+      {"a later store: its own oldest chunk", {b()}, {chunks_[1], 10002}},
+      {"one chunk only in the store: nothing follows it", {c()}, {}},
+      {"two stores, the oldest chunk followed by the other store's", {c(), b()}, {chunks_[1], 10002}},
+      {"no store", {}, {}},
+  };
+  EXPECT_EQ(track_.GetOldestChunkEnd(), (ChunkPosition{chunks_[0], 2}));
+  for (const auto& c : cases) EXPECT_EQ(track_.GetOldestChunkEndIn(c.stores), c.end) << c.name;
+
+  ASSERT_EQ(track_.RemoveOldestChunk().code, 0);
+  EXPECT_EQ(track_.GetOldestChunkEndIn({a()}), ChunkPosition{}) << "one chunk left in A";
+  EXPECT_EQ(track_.GetOldestChunkEndIn({a(), c()}), (ChunkPosition{chunks_[2], 20002}));
+  EXPECT_EQ(track_.GetOldestChunkEndIn({b()}), (ChunkPosition{chunks_[1], 10002}));
+}
+
+TEST_F(TrackStoresTest, OldestChunkEndNeedsTwoChunksOnTheTrack) {
+  std::lock_guard<utility::RecursiveMutex> lock(track_.GetMutex());
+  while (track_.GetChunkCount() > 1) ASSERT_EQ(track_.RemoveOldestChunk().code, 0);
+  EXPECT_EQ(track_.GetOldestChunkEndIn({a(), b(), c()}), ChunkPosition{});
+  EXPECT_EQ(track_.GetOldestChunkEnd(), ChunkPosition{});
+}
+
+TEST_F(TrackStoresTest, CountChunksByStoreUserValue) {
+  std::lock_guard<utility::RecursiveMutex> lock(track_.GetMutex());
+  EXPECT_EQ(track_.CountChunksByStore(), (std::map<uint64_t, uint64_t>{{1, 3}, {2, 2}})) << "A and C share 1";
+  ASSERT_EQ(track_.RemoveOldestChunk().code, 0);
+  ASSERT_EQ(track_.RemoveNewestChunk(), 0);
+  EXPECT_EQ(track_.CountChunksByStore(), (std::map<uint64_t, uint64_t>{{1, 2}, {2, 1}}));
+  ASSERT_EQ(track_.RemoveFile(b(), false), 0);
+  EXPECT_EQ(track_.CountChunksByStore(), (std::map<uint64_t, uint64_t>{{1, 2}}));
+  Track empty;
+  EXPECT_TRUE(empty.CountChunksByStore().empty());
+}
+
 // Data, map, index: whenever an index page reaches the disk, the chunk being written is
 // already the track's in the map. Looked at from inside each write to the index chunk.
 TEST_F(TrackWritingTest, NoPageReachesTheDiskBeforeTheMapEntryOfTheChunkItNames) {

@@ -77,4 +77,25 @@ TEST(DirectFile, AllocateReservesTheBlocksAndKeepsWhatIsWritten) {
   EXPECT_EQ(back.get()[kPageSize + 100], 0) << "reserved blocks read as zeros";
 }
 
+// The lock is the open file's: a second open file is refused, through a symbolic or a hard
+// link as through the same name, until the holder is closed.
+TEST(DirectFile, LockOnTheFileHoldsThroughEveryName) {
+  test_support::TempDir dir;
+  int error = 0;
+  ASSERT_TRUE(platform::DirectFile::Create(dir / "f", error));
+  std::filesystem::create_symlink(dir / "f", dir / "soft");
+  std::filesystem::create_hard_link(dir / "f", dir / "hard");
+  for (const char* name : {"f", "soft", "hard"}) {
+    SCOPED_TRACE(name);
+    auto holder = platform::DirectFile::Open(dir / "f", error);
+    auto other = platform::DirectFile::Open(dir / name, error);
+    ASSERT_TRUE(holder && other);
+    ASSERT_EQ(holder->TryLock(), 0);
+    EXPECT_EQ(holder->TryLock(), 0) << "held already";
+    EXPECT_EQ(other->TryLock(), EAGAIN);
+    holder.reset();
+    EXPECT_EQ(other->TryLock(), 0);
+  }
+}
+
 }  // namespace

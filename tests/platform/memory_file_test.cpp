@@ -78,4 +78,15 @@ TEST(MemoryFileSystem, CreateIsExclusiveLocksExcludeAndNewFilesGetTheFault) {
   EXPECT_EQ(b->TryLock(), 0);
 }
 
+TEST(MemoryFile, LockOnTheFileExcludesOtherOpenFilesUntilTheHolderCloses) {
+  auto data = std::make_shared<platform::MemoryFileData>();
+  auto holder = std::make_unique<platform::MemoryFile>(data);
+  platform::MemoryFile other(data);
+  EXPECT_EQ(holder->TryLock(), 0);
+  EXPECT_EQ(holder->TryLock(), 0) << "held already";
+  EXPECT_EQ(other.TryLock(), EAGAIN);
+  holder.reset();
+  EXPECT_EQ(other.TryLock(), 0);
+}
+
 }  // namespace
