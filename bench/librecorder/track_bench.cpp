@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -45,6 +46,14 @@ constexpr uint32_t kTrack = 1;
 
 uint64_t ChunkOffset(uint64_t chunk) { return kPage + chunk * C; }
 
+// A set-up step that fails ends the run, saying which step (the store needs about 640 MiB in the
+// temporary folder).
+void Check(bool ok, const char* step) {
+  if (ok) return;
+  std::fprintf(stderr, "bench_track: %s failed (%s)\n", step, std::strerror(errno));
+  std::abort();
+}
+
 // A store file with every block written once, as in a store recorded into for a while: no
 // timed write pays for the first write into a hole or an unwritten extent.
 void MakeStoreFile(const std::filesystem::path& path) {
@@ -52,18 +61,17 @@ void MakeStoreFile(const std::filesystem::path& path) {
   b.SetMapEntry(kIndexChunk, 0, store_builder::kIndex);
   b.WriteTo(path);
   const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
-  if (fd < 0) std::abort();
+  Check(fd >= 0, "opening the store file");
   const uint64_t size = kPage + kStoreChunks * C;
   std::vector<uint8_t> block(C);
   for (uint64_t at = 0; at < size;) {
     const uint64_t n = std::min(C, size - at);
-    if (::pread(fd, block.data(), n, static_cast<off_t>(at)) != static_cast<ssize_t>(n) ||
-        ::pwrite(fd, block.data(), n, static_cast<off_t>(at)) != static_cast<ssize_t>(n)) {
-      std::abort();
-    }
+    Check(::pread(fd, block.data(), n, static_cast<off_t>(at)) == static_cast<ssize_t>(n) &&
+              ::pwrite(fd, block.data(), n, static_cast<off_t>(at)) == static_cast<ssize_t>(n),
+          "writing every block of the store file");
     at += n;
   }
-  if (::fdatasync(fd) != 0) std::abort();
+  Check(::fdatasync(fd) == 0, "syncing the store file");
   (void)::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
   ::close(fd);
 }
@@ -78,34 +86,33 @@ struct Store {
     MakeStoreFile(dir / "store");
     file = std::make_unique<librecorder::File>(0);
     track = std::make_unique<librecorder::Track>();
-    if (file->Init(dir / "store", 0, C, 1).code != 0 ||
-        track->Init(kTrack, false, count_limit, 0, utility::PrivateKey(), false, librecorder::AesKey{}, {file.get()},
-                    nullptr, nullptr, nullptr) != 0) {
-      std::abort();
-    }
+    Check(file->Init(dir / "store", 0, C, 1).code == 0, "opening the store");
+    Check(track->Init(kTrack, false, count_limit, 0, utility::PrivateKey(), false, librecorder::AesKey{},
+                      {file.get()}, nullptr, nullptr, nullptr) == 0,
+          "opening the track");
   }
 
   // One chunk full of frames, finished; the oldest chunks go once the count limit is reached.
   uint64_t WriteChunk(const std::vector<uint8_t>& payload) {
     std::lock_guard<utility::RecursiveMutex> lock(track->GetMutex());
-    if (track->ApplyRetention(time) != 0) std::abort();
+    Check(track->ApplyRetention(time) == 0, "retention");
     const uint64_t chunk = file->PopFreeChunk();
-    if (chunk == 0 || track->StartChunk(file.get(), chunk) != 0) std::abort();
+    Check(chunk != 0 && track->StartChunk(file.get(), chunk) == 0, "starting a chunk");
     uint64_t frames = 0;
     while (track->PrepareWrite(payload.size(), 0, 0, false)) {
-      if (track->WriteFrame(false, {{{payload.data(), payload.size()}, {}, {}}}, time) != 0) std::abort();
-      if (track->AppendIndex(time) != 0) std::abort();
+      Check(track->WriteFrame(false, {{{payload.data(), payload.size()}, {}, {}}}, time) == 0, "writing a frame");
+      Check(track->AppendIndex(time) == 0, "indexing a frame");
       time += 40;
       ++frames;
     }
-    if (track->FinishChunk(true) != 0) std::abort();
+    Check(track->FinishChunk(true) == 0, "finishing a chunk");
     return frames;
   }
 };
 
 struct AlignedBlock {
   explicit AlignedBlock(uint64_t size, bool large_pages = false) {
-    if (posix_memalign(&data, 4096, size) != 0) std::abort();
+    Check(posix_memalign(&data, 4096, size) == 0, "allocating a block");
     if (large_pages) platform::AdviseWholeUse(data, size);
     std::memset(data, 0x5A, size);
   }
