@@ -1,5 +1,7 @@
-// The dispatch fuzz target's seeds hold one valid frame per event, made from the test bodies.
-// With QUARVEX_WRITE_EVENT_SEEDS set the test writes them into the corpus instead of checking.
+// The fuzz targets' seeds hold one valid frame per event, made from the test bodies: every
+// event in the dispatch's corpus, and the stream events in the Qt stream records' corpus too
+// (the two targets read the same frames). With QUARVEX_WRITE_EVENT_SEEDS set the test writes
+// them into the corpora instead of checking.
 
 #include <gtest/gtest.h>
 
@@ -81,6 +83,11 @@ std::filesystem::path EventCorpus(const char* target) {
 TEST(EventSeedsTest, TheDispatchCorpusHoldsOneFramePerEventAsTheBodiesBuildIt) {
   ASSERT_NE(std::getenv("QUARVEX_SOURCE_DIR"), nullptr);
   CheckOrWriteEventSeeds(EventCorpus("client_dispatch_fuzz"), EventSeeds(false));
+}
+
+TEST(EventSeedsTest, TheStreamCorpusHoldsTheStreamEventsAsTheBodiesBuildThem) {
+  ASSERT_NE(std::getenv("QUARVEX_SOURCE_DIR"), nullptr);
+  CheckOrWriteEventSeeds(EventCorpus("qtclient_stream_fuzz"), EventSeeds(true));
 }
 
 }  // namespace
