@@ -85,7 +85,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static_cast<void>(codec->GetExtraData());
 
   decoder::FRAME frame;
-  cv::Mat own, scaled;
+  cv::Mat scaled;
   while (at < size) {
     size_t packet = size - at;
     if (size - at >= 2) {
@@ -97,8 +97,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     at += packet;
     if (codec->Decode(copy.get(), static_cast<int>(packet), frame) != 0) continue;
     CheckPicture(frame);
-    frame.ToMat(own);
-    CheckImage(own, frame.ywidth, frame.yheight);
+    CheckImage(frame.ToMat(), frame.ywidth, frame.yheight);
     frame.ToMat(width, height, scaled);
     CheckImage(scaled, width, height);
   }

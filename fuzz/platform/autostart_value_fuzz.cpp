@@ -4,13 +4,13 @@
 // | byte 0 | the rest of the input                                                            |
 // |--------|----------------------------------------------------------------------------------|
 // | even   | the value's data, written as REG_SZ (with its terminating null when bit 1 is     |
-// |        | set), then read back                                                             |
+// |        | set), then read back, then deleted when bit 2 is set                             |
 // | odd    | the entry file's text, as another program may have left it: read as the value,   |
 // |        | written back and read again; and its text through the entry's own parsers        |
 //
-// A value that could be written reads back as the same arguments, each quoted; one that reads
-// back can be written again unchanged, or is refused as a bad parameter; no read reports a size
-// it did not fill; quoting and escaping undo exactly. The entries live in a private folder
+// A value that could be written reads back as the same arguments, each quoted, and is gone once
+// deleted; one that reads back can be written again unchanged, or is refused as a bad parameter;
+// no read reports a size it did not fill; quoting and escaping undo exactly. The entries live in a private folder
 // (XDG_CONFIG_HOME, in /dev/shm where it exists, since every write is synced).
 // Seeds: the monitor's own quoted path, paths with blanks, percent signs, quotes and escapes,
 // a value over 512 bytes, bad UTF-8; entry files with field codes, escapes, a hidden entry,
@@ -96,12 +96,23 @@ LSTATUS Read(std::string& value) {
   return result;
 }
 
-void RoundTripWrittenValue(std::string_view data, bool with_null) {
+// The monitor's unchecking: open the key to set values, delete the value.
+void Delete() {
+  HKEY key = nullptr;
+  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kRunKeyPath, 0, KEY_SET_VALUE, &key) != ERROR_SUCCESS) std::abort();
+  if (RegDeleteValueA(key, kName) != ERROR_SUCCESS) std::abort();
+  RegCloseKey(key);
+}
+
+void RoundTripWrittenValue(std::string_view data, bool with_null, bool then_delete) {
   if (Write(data, with_null) != ERROR_SUCCESS) return;
   std::string value;
   if (Read(value) != ERROR_SUCCESS) std::abort();
   if (SplitCommandLine(value) != SplitCommandLine(data)) std::abort();
   if (JoinCommandLine(*SplitCommandLine(value)) != value) std::abort();
+  if (!then_delete) return;
+  Delete();
+  if (Read(value) != ERROR_FILE_NOT_FOUND) std::abort();
 }
 
 void ReadLeftEntry(const Folder& folder, std::string_view text) {
@@ -141,7 +152,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fs::remove(folder.Entry(), ignored);
   const std::string_view rest(reinterpret_cast<const char*>(data + 1), size - 1);
   if ((data[0] & 1) == 0) {
-    RoundTripWrittenValue(rest, (data[0] & 2) != 0);
+    RoundTripWrittenValue(rest, (data[0] & 2) != 0, (data[0] & 4) != 0);
   } else {
     ReadLeftEntry(folder, rest);
   }

@@ -15,11 +15,11 @@
 // so the dispatch's corpus is a fine start too (scripts/fuzz qtclient_stream_fuzz
 // fuzz/corpus/client_dispatch_fuzz); the events that are no stream's go to their signals.
 // Every callback reads all the bytes it is handed (a dangling or short pointer shows under
-// AddressSanitizer) and checks what its record promises; a frame whose request index is 13
+// AddressSanitizer) and checks what its record promises; a frame whose request index is 4
 // makes its callback destroy its own stream. A frame reaches at most one callback, and once
 // the connection is down no record is left.
-// Seeds: every stream event as the test bodies build it (written by the event seeds test,
-// tests/client/event_seeds_test.cpp).
+// Seeds: every stream event as the test bodies build it, one by one and all in a row (written
+// by the event seeds test, tests/client/event_seeds_test.cpp).
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -39,7 +39,9 @@
 namespace {
 
 constexpr uint64_t kStreams = 10;           // tokens 1 to kStreams; the last has no callback
-constexpr uint64_t kDestroyingRequest = 13;  // a frame with this request index closes its stream
+// A frame with this request index closes its stream from its callback (the stream end of the
+// test bodies has it).
+constexpr uint64_t kDestroyingRequest = 4;
 
 class FuzzConnection : public client::Connection {
  public:

@@ -16,8 +16,9 @@
 // library's own error (EPROTO for SOCKS5, never a parser's for HTTP); what the socket sent an
 // HTTP proxy is whole CONNECT requests, one header line each; and after Close the socket is
 // let go.
-// Seeds: a tunnel opened at once, after a Digest challenge on the same and on a new connection,
-// a challenge with a body, refused and malformed replies; SOCKS5 without and with user name,
+// Seeds: a tunnel opened at once, after a Digest challenge on the same and on a new connection
+// (also when the proxy ends the kept connection after its challenge), a challenge with a body,
+// refused and malformed replies, a cancel after the outcome; SOCKS5 without and with user name,
 // a name destination, a refusal followed by the next address, a cancel, replies cut short.
 #include <algorithm>
 #include <chrono>
@@ -159,8 +160,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     at += length;
     turn();
     if (end || error) peer.End();
-    if (cancel && !cancelled) {
-      cancelled = true;
+    if (cancel) {
+      // A completion that has run already stays the one outcome.
+      cancelled = calls == 0;
       sock::CancelConnect(handle);
       break;
     }

@@ -1,7 +1,7 @@
 // The fuzz targets' seeds hold one valid frame per event, made from the test bodies: every
 // event in the dispatch's corpus, and the stream events in the Qt stream records' corpus too
-// (the two targets read the same frames). With QUARVEX_WRITE_EVENT_SEEDS set the test writes
-// them into the corpora instead of checking.
+// (the two targets read the same frames), and in both the stream events in a row as one input.
+// With QUARVEX_WRITE_EVENT_SEEDS set the test writes them into the corpora instead of checking.
 
 #include <gtest/gtest.h>
 
@@ -12,6 +12,7 @@
 #include <iterator>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "support/dispatch_client/event_bodies.h"
@@ -56,12 +57,22 @@ std::vector<EventSeed> EventSeeds(bool streams_only) {
   return seeds;
 }
 
+// Each seed one frame, and all stream events in a row as `stream-events`.
 void CheckOrWriteEventSeeds(const std::filesystem::path& corpus, const std::vector<EventSeed>& seeds) {
   const bool write = std::getenv("QUARVEX_WRITE_EVENT_SEEDS") != nullptr;
+  std::vector<std::pair<std::string, std::vector<uint8_t>>> files;
+  std::vector<uint8_t> streams;
   for (const EventSeed& seed : seeds) {
     ASSERT_LT(seed.body->size(), 65536u);
-    const std::vector<uint8_t> frame = SeedFrame(seed.number, *seed.body);
-    const std::filesystem::path path = corpus / seed.name;
+    files.emplace_back(seed.name, SeedFrame(seed.number, *seed.body));
+  }
+  for (const testing::StreamBody& event : testing::StreamBodies()) {
+    const std::vector<uint8_t> frame = SeedFrame(event.number, event.body);
+    streams.insert(streams.end(), frame.begin(), frame.end());
+  }
+  files.emplace_back("stream-events", streams);
+  for (const auto& [name, frame] : files) {
+    const std::filesystem::path path = corpus / name;
     if (write) {
       std::filesystem::create_directories(corpus);
       std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(frame.data()),
