@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdlib>
 #include <fstream>
 #include <string>
@@ -18,20 +20,29 @@ namespace {
 
 using decoder_test::Bytes;
 
-void PutLength(Bytes& out, size_t length) {
-  out.push_back(static_cast<uint8_t>(length & 0xff));
-  out.push_back(static_cast<uint8_t>(length >> 8));
-}
-
+// Sized first and filled in place (appending to a short vector makes GCC 12 warn in Release).
 void WriteDecodeSeed(const std::string& name, uint8_t kind, uint8_t size, const std::string& fmtp,
                      const std::vector<Bytes>& packets) {
-  Bytes seed = {kind, size};
-  PutLength(seed, fmtp.size());
-  seed.insert(seed.end(), fmtp.begin(), fmtp.end());
+  size_t total = 4 + fmtp.size();
+  for (const Bytes& packet : packets) total += 2 + packet.size();
+  Bytes seed(total);
+  size_t at = 0;
+  const auto put = [&](const uint8_t* bytes, size_t length) {
+    std::copy(bytes, bytes + length, seed.begin() + static_cast<std::ptrdiff_t>(at));
+    at += length;
+  };
+  const auto put_length = [&](size_t length) {
+    const uint8_t bytes[2] = {static_cast<uint8_t>(length & 0xff), static_cast<uint8_t>(length >> 8)};
+    put(bytes, 2);
+  };
+  const uint8_t head[2] = {kind, size};
+  put(head, 2);
+  put_length(fmtp.size());
+  put(reinterpret_cast<const uint8_t*>(fmtp.data()), fmtp.size());
   for (const Bytes& packet : packets) {
     ASSERT_LT(packet.size(), 65536u) << name;
-    PutLength(seed, packet.size());
-    seed.insert(seed.end(), packet.begin(), packet.end());
+    put_length(packet.size());
+    put(packet.data(), packet.size());
   }
   std::ofstream(std::string(std::getenv("QUARVEX_SEED_DIR")) + "/" + name, std::ios::binary)
       .write(reinterpret_cast<const char*>(seed.data()), static_cast<std::streamsize>(seed.size()));
