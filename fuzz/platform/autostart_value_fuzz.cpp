@@ -14,7 +14,7 @@
 // (XDG_CONFIG_HOME, in /dev/shm where it exists, since every write is synced).
 // Seeds: the monitor's own quoted path, paths with blanks, percent signs, quotes and escapes,
 // a value over 512 bytes, bad UTF-8; entry files with field codes, escapes, a hidden entry,
-// other groups, a missing Exec line, unbalanced quotes.
+// other groups, a missing Exec line, unbalanced quotes, a null and a control character inside.
 #include <unistd.h>
 
 #include <cstddef>
@@ -91,8 +91,9 @@ LSTATUS Read(std::string& value) {
   }
   if (result != ERROR_SUCCESS) return result;
   if (type != REG_SZ || size == 0 || data[size - 1] != '\0') std::abort();
+  // As in the registry, the data may hold a null of its own (an entry file can); the writer
+  // refuses such data, so it is not written back.
   value.assign(data, size - 1);
-  if (value.find('\0') != std::string::npos) std::abort();
   return result;
 }
 
