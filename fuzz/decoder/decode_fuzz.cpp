@@ -15,7 +15,6 @@
 // Seeds: short clips of each codec encoded by FFmpeg (with the parameter sets in the stream,
 // and for H.264 and H.265 also only in the text), 4:2:2 JPEG, a cut and a garbled packet;
 // written by DecodeSeeds.DISABLED_WriteDecodeFuzzSeeds (tests/decoder/decode_seeds_test.cpp).
-// A stream may announce a huge picture: give the target -rss_limit_mb=4096.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>

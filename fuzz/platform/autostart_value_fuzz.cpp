@@ -13,8 +13,9 @@
 // no read reports a size it did not fill; quoting and escaping undo exactly. The entries live in a private folder
 // (XDG_CONFIG_HOME, in /dev/shm where it exists, since every write is synced).
 // Seeds: the monitor's own quoted path, paths with blanks, percent signs, quotes and escapes,
-// a value over 512 bytes, bad UTF-8; entry files with field codes, escapes, a hidden entry,
-// other groups, a missing Exec line, unbalanced quotes, a null and a control character inside.
+// a value over 512 bytes, bad UTF-8, one with its own terminating null; entry files with field
+// codes, escapes, a hidden entry, other groups, a missing Exec line, unbalanced quotes, a null
+// and a control character inside.
 #include <unistd.h>
 
 #include <cstddef>
@@ -109,6 +110,8 @@ void RoundTripWrittenValue(std::string_view data, bool with_null, bool then_dele
   if (Write(data, with_null) != ERROR_SUCCESS) return;
   std::string value;
   if (Read(value) != ERROR_SUCCESS) std::abort();
+  // The data's own terminating null, if it has one, is no part of the text.
+  if (!with_null && !data.empty() && data.back() == '\0') data.remove_suffix(1);
   if (SplitCommandLine(value) != SplitCommandLine(data)) std::abort();
   if (JoinCommandLine(*SplitCommandLine(value)) != value) std::abort();
   if (!then_delete) return;
