@@ -14,8 +14,9 @@
 // them over. A frame may complete at most one request and call at most one callback.
 // Seeds: one valid frame for every implemented case (header-only reply, error reply, Subscribe
 // and GetState replies plain and compressed, the nonce reply with and without its nonce, server
-// log line, goodbye), one per event (`event-<number>`, written by the event seeds test from the
-// test bodies, tests/client/event_seeds_test.cpp), one per decoded reply and a state with every
+// log line, goodbye), one per event (`event-<number>`, more for some stream events, and the stream
+// events in a row as `stream-events`, written by the event seeds test from the test bodies,
+// tests/client/event_seeds_test.cpp), one per decoded reply and a state with every
 // list filled (reply-*, written by DispatchReplyDecodingTest.DISABLED_WriteDispatchFuzzSeeds).
 #include <cstddef>
 #include <cstdint>

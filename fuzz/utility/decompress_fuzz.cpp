@@ -1,5 +1,9 @@
 // Compressed frame bodies come from the network: inflate them as the receive path does, one
 // stream and one output vector reused for every input.
+// Seeds: small streams (empty, stored, cut, with trailing bytes, garbage), and streams that
+// inflate to the 32 MiB bound, to just within and just past what it allows, and far past it:
+// it takes some 32 KiB of input to get there, and libFuzzer takes its input length from the
+// largest seed.
 #include "utility/compression.h"
 
 #include <cstdlib>

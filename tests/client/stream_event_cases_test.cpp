@@ -13,12 +13,16 @@
 #include "client/schema/streams_generated.h"
 #include "client/schema/tracks_generated.h"
 #include "support/dispatch_client/bodies.h"
+#include "support/dispatch_client/stream_bodies.h"
 #include "support/recording_client/recording_client.h"
+#include "support/stream_frames/stream_frames.h"
 
 namespace quarvex::client {
 namespace {
 
 using testing::Bytes;
+using testing::FinishTable;
+using testing::StreamFrame;
 using FBB = flatbuffers::FlatBufferBuilder;
 
 class StreamClient : public testing::RecordingClient {
@@ -27,27 +31,10 @@ class StreamClient : public testing::RecordingClient {
   using Client::HandleMessage;
 };
 
-template <typename Build>
-Bytes Table(Build build) {
-  FBB builder;
-  builder.Finish(build(builder));
-  return Bytes(builder.GetBufferPointer(), builder.GetBufferPointer() + builder.GetSize());
-}
-
-// A frame event's body: the table's length, the table, the media bytes.
-Bytes Frame(const Bytes& table, const Bytes& media, int64_t length_adjust = 0) {
-  const uint32_t n = static_cast<uint32_t>(static_cast<int64_t>(table.size()) + length_adjust);
-  Bytes body = {static_cast<uint8_t>(n), static_cast<uint8_t>(n >> 8), static_cast<uint8_t>(n >> 16),
-                static_cast<uint8_t>(n >> 24)};
-  body.insert(body.end(), table.begin(), table.end());
-  body.insert(body.end(), media.begin(), media.end());
-  return body;
-}
-
 const Bytes kMedia = {0, 0, 0, 1, 0x65, 0xAA, 0xBB, 0xCC};
 
 Bytes H264(const std::vector<uint32_t>& offsets, bool with_offsets = true) {
-  return Table([&](FBB& b) {
+  return FinishTable([&](FBB& b) {
     const std::vector<uint8_t> signature = {0x0a, 0x0b};
     return quarvex::CreateH264Frame(b, 7, 2, 3, true, 1000, -5, 0.5f, b.CreateVector(signature),
                                     with_offsets ? b.CreateVector(offsets) : 0);
@@ -55,7 +42,7 @@ Bytes H264(const std::vector<uint32_t>& offsets, bool with_offsets = true) {
 }
 
 Bytes Jpeg(size_t lqt, size_t cqt) {
-  return Table([&](FBB& b) {
+  return FinishTable([&](FBB& b) {
     const std::vector<uint8_t> l(lqt, 1), c(cqt, 2);
     return quarvex::CreateJPEGFrame(b, 9, 1, 2, 3, 4, 0.25f, 0, 0, 0, 1, 255, 8, 6,
                                     lqt ? b.CreateVector(l) : 0, cqt ? b.CreateVector(c) : 0);
@@ -77,69 +64,22 @@ class StreamEventCasesTest : public ::testing::Test {
 };
 
 TEST_F(StreamEventCasesTest, FramesReachTheirCallbacks) {
-  const struct {
-    uint16_t message;
-    Bytes body;
-    std::string line;
-  } cases[] = {
-      {8010, Frame(H264({4, 6}), kMedia),
-       "H264Frame token=7 requestindex=2 codecindex=3 marker=true timestamp=1000 sequence=-5 progress=0.5 "
-       "signature=0a0b signaturesize=2 offsets=[4, 6] offsetcount=2 payload=0000000165aabbcc payloadsize=8"},
-      // No media at all: n + 4 is the whole body.
-      {8010, Frame(H264({}, false), {}),
-       "H264Frame token=7 requestindex=2 codecindex=3 marker=true timestamp=1000 sequence=-5 progress=0.5 "
-       "signature=0a0b signaturesize=2 offsets=null offsetcount=0 payload= payloadsize=0"},
-      {8054, Frame(Table([](FBB& b) {
-                     const std::vector<uint32_t> offsets = {2};
-                     return quarvex::CreateH265Frame(b, 1, 0, 0, false, 0, 0, 0, 0, true, b.CreateVector(offsets));
-                   }),
-                   kMedia),
-       "H265Frame token=1 requestindex=0 codecindex=0 marker=false timestamp=0 sequence=0 progress=0 signature=null "
-       "signaturesize=0 donl=true offsets=[2] offsetcount=1 payload=0000000165aabbcc payloadsize=8"},
-      {8014, Frame(Table([](FBB& b) { return quarvex::CreateMPEG4Frame(b, 4); }), {1, 2}),
-       "MPEG4Frame token=4 requestindex=0 codecindex=0 marker=false timestamp=0 sequence=0 progress=0 signature=null "
-       "signaturesize=0 payload=0102 payloadsize=2"},
-      // The version of the metadata and detector frames defaults to 1.
-      {8013, Frame(Table([](FBB& b) { return quarvex::CreateMetadataFrame(b, 5); }), {3}),
-       "MetadataFrame token=5 requestindex=0 codecindex=0 timestamp=0 sequence=0 progress=0 signature=null "
-       "signaturesize=0 type=1 payload=03 payloadsize=1"},
-      {8066, Frame(Table([](FBB& b) { return quarvex::CreateObjectDetectorFrame(b, 6); }), {}),
-       "ObjectDetectorFrame token=6 requestindex=0 codecindex=0 timestamp=0 sequence=0 progress=0 signature=null "
-       "signaturesize=0 type=1 payload= payloadsize=0"},
-      {8132, Frame(Table([](FBB& b) { return quarvex::CreateCoralDetectorFrame(b, 6); }), {}),
-       "CoralDetectorFrame token=6 requestindex=0 codecindex=0 timestamp=0 sequence=0 progress=0 signature=null "
-       "signaturesize=0 type=1 payload= payloadsize=0"},
-      {8085, Frame(Table([](FBB& b) { return quarvex::CreatePCMFrame(b, 8); }), {9}),
-       "PCMFrame token=8 requestindex=0 codecindex=0 timestamp=0 sequence=0 progress=0 signature=null "
-       "signaturesize=0 payload=09 payloadsize=1"},
-      {8086, Frame(Table([](FBB& b) { return quarvex::CreateG711Frame(b, 8); }), {9}),
-       "G711Frame token=8 requestindex=0 codecindex=0 timestamp=0 sequence=0 progress=0 signature=null "
-       "signaturesize=0 payload=09 payloadsize=1"},
-      {8000, Table([](FBB& b) { return quarvex::CreateControlStreamEnd(b, 3, 4, 5); }),
-       "ControlStreamEnd token=3 requestindex=4 code=5"},
-      {8015,
-       Table([](FBB& b) {
-         return quarvex::CreateNewCodecIndex(b, 3, quarvex::CreateCodecIndex(b, 1, 2, b.CreateString("sprop"), 9));
-       }),
-       "NewCodecIndex token=3 id=1 codec=2 parameters=\"sprop\" timestamp=9"},
-      {8015, Table([](FBB& b) { return quarvex::CreateNewCodecIndex(b, 3, quarvex::CreateCodecIndex(b, 1)); }),
-       "NewCodecIndex token=3 id=1 codec=0 parameters=\"\" timestamp=0"},
-  };
-  for (const auto& c : cases) {
+  for (const testing::StreamBody& c : testing::StreamBodies()) {
     SCOPED_TRACE(c.line);
-    EXPECT_EQ(Dispatch(c.message, c.body), std::vector<std::string>{c.line});
+    EXPECT_EQ(Dispatch(c.number, c.body), std::vector<std::string>{c.line});
     // The length prefix is read from the inflated bytes.
-    EXPECT_EQ(Dispatch(c.message, c.body, false, true), std::vector<std::string>{c.line});
+    EXPECT_EQ(Dispatch(c.number, c.body, false, true), std::vector<std::string>{c.line});
   }
 }
 
 TEST_F(StreamEventCasesTest, TheErrorBitStopsOnlyTheDetectorFramesAndTheTableEvents) {
-  EXPECT_EQ(Dispatch(8010, Frame(H264({}), kMedia), true).size(), 1u);
-  EXPECT_EQ(Dispatch(8085, Frame(Table([](FBB& b) { return quarvex::CreatePCMFrame(b, 8); }), {}), true).size(), 1u);
-  EXPECT_TRUE(Dispatch(8066, Frame(Table([](FBB& b) { return quarvex::CreateObjectDetectorFrame(b); }), {}), true).empty());
-  EXPECT_TRUE(Dispatch(8132, Frame(Table([](FBB& b) { return quarvex::CreateCoralDetectorFrame(b); }), {}), true).empty());
-  EXPECT_TRUE(Dispatch(8000, Table([](FBB& b) { return quarvex::CreateControlStreamEnd(b, 3); }), true).empty());
-  EXPECT_TRUE(Dispatch(8015, Table([](FBB& b) {
+  EXPECT_EQ(Dispatch(8010, StreamFrame(H264({}), kMedia), true).size(), 1u);
+  const auto empty_frame = [](auto create) { return StreamFrame(FinishTable([&](FBB& b) { return create(b); }), {}); };
+  EXPECT_EQ(Dispatch(8085, empty_frame([](FBB& b) { return quarvex::CreatePCMFrame(b, 8); }), true).size(), 1u);
+  EXPECT_TRUE(Dispatch(8066, empty_frame([](FBB& b) { return quarvex::CreateObjectDetectorFrame(b); }), true).empty());
+  EXPECT_TRUE(Dispatch(8132, empty_frame([](FBB& b) { return quarvex::CreateCoralDetectorFrame(b); }), true).empty());
+  EXPECT_TRUE(Dispatch(8000, FinishTable([](FBB& b) { return quarvex::CreateControlStreamEnd(b, 3); }), true).empty());
+  EXPECT_TRUE(Dispatch(8015, FinishTable([](FBB& b) {
                          return quarvex::CreateNewCodecIndex(b, 3, quarvex::CreateCodecIndex(b, 1));
                        }),
                        true)
@@ -156,20 +96,20 @@ TEST_F(StreamEventCasesTest, MalformedFramesAreDropped) {
   } cases[] = {
       {"three bytes", 8010, {1, 0, 0}},
       {"empty", 8010, {}},
-      {"length one past the body", 8010, Frame(H264({}), {}, 1)},
-      {"length far past the body", 8010, Frame(H264({}), kMedia, 0x7fffffff)},
-      {"length that wraps in 32 bits", 8010, Frame(H264({}), kMedia, 0xffffff00)},
-      {"table cut short", 8010, Frame(H264({}), kMedia, -4)},
-      {"root outside the table", 8010, Frame(bad_root, kMedia)},
-      {"offsets going back", 8010, Frame(H264({6, 4}), kMedia)},
-      {"offset past the media", 8010, Frame(H264({9}), kMedia)},
+      {"length one past the body", 8010, StreamFrame(H264({}), {}, 1)},
+      {"length far past the body", 8010, StreamFrame(H264({}), kMedia, 0x7fffffff)},
+      {"length that wraps in 32 bits", 8010, StreamFrame(H264({}), kMedia, 0xffffff00)},
+      {"table cut short", 8010, StreamFrame(H264({}), kMedia, -4)},
+      {"root outside the table", 8010, StreamFrame(bad_root, kMedia)},
+      {"offsets going back", 8010, StreamFrame(H264({6, 4}), kMedia)},
+      {"offset past the media", 8010, StreamFrame(H264({9}), kMedia)},
       {"H.265 offset past the media", 8054,
-       Frame(Table([](FBB& b) {
+       StreamFrame(FinishTable([](FBB& b) {
                const std::vector<uint32_t> offsets = {100};
                return quarvex::CreateH265Frame(b, 1, 0, 0, false, 0, 0, 0, 0, false, b.CreateVector(offsets));
              }),
              kMedia)},
-      {"codec index without its table", 8015, Table([](FBB& b) { return quarvex::CreateNewCodecIndex(b, 3); })},
+      {"codec index without its table", 8015, FinishTable([](FBB& b) { return quarvex::CreateNewCodecIndex(b, 3); })},
       {"stream end that does not verify", 8000, Bytes(16, 0xff)},
   };
   for (const auto& c : cases) {
@@ -179,11 +119,11 @@ TEST_F(StreamEventCasesTest, MalformedFramesAreDropped) {
 
 // A quantisation table shorter than 64 bytes would be read past its end: it travels as absent.
 TEST_F(StreamEventCasesTest, ShortQuantisationTablesTravelAsAbsent) {
-  const std::vector<std::string> full = Dispatch(8012, Frame(Jpeg(64, 64), {0xFF}));
+  const std::vector<std::string> full = Dispatch(8012, StreamFrame(Jpeg(64, 64), {0xFF}));
   ASSERT_EQ(full.size(), 1u);
   EXPECT_EQ(full[0].find("lqt=null"), std::string::npos) << full[0];
   EXPECT_EQ(full[0].find("cqt=null"), std::string::npos) << full[0];
-  const std::vector<std::string> short_tables = Dispatch(8012, Frame(Jpeg(63, 0), {0xFF}));
+  const std::vector<std::string> short_tables = Dispatch(8012, StreamFrame(Jpeg(63, 0), {0xFF}));
   ASSERT_EQ(short_tables.size(), 1u);
   EXPECT_NE(short_tables[0].find("lqt=null"), std::string::npos) << short_tables[0];
   EXPECT_NE(short_tables[0].find("cqt=null"), std::string::npos) << short_tables[0];

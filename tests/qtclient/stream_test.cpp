@@ -17,31 +17,18 @@
 #include "client/schema/tracks_generated.h"
 #include "qtclient/connection.h"
 #include "support/fake_server/fake_server.h"
+#include "support/stream_frames/stream_frames.h"
 
 namespace {
 
 using quarvex::test::Bytes;
 using quarvex::test::Frame;
 using FBB = flatbuffers::FlatBufferBuilder;
+using quarvex::client::testing::FinishTable;
+using quarvex::client::testing::StreamFrame;
 
 constexpr uint16_t kCreateStream = 20;
 constexpr uint16_t kDestroyStream = 55;
-
-template <typename Build>
-Bytes Table(Build build) {
-  FBB builder;
-  builder.Finish(build(builder));
-  return Bytes(builder.GetBufferPointer(), builder.GetBufferPointer() + builder.GetSize());
-}
-
-Bytes FrameBody(const Bytes& table, const Bytes& media) {
-  const uint32_t n = static_cast<uint32_t>(table.size());
-  Bytes body = {static_cast<uint8_t>(n), static_cast<uint8_t>(n >> 8), static_cast<uint8_t>(n >> 16),
-                static_cast<uint8_t>(n >> 24)};
-  body.insert(body.end(), table.begin(), table.end());
-  body.insert(body.end(), media.begin(), media.end());
-  return body;
-}
 
 // What one stream's callbacks saw; the callback data points at it.
 struct Seen {
@@ -100,7 +87,7 @@ class StreamTest : public ::testing::Test {
 
   // Opens a stream that the server names `token`; the code the caller's callback saw.
   uint16_t Create(uint64_t token, Seen& seen, uint32_t trackid = 3) {
-    server_.Reply(kCreateStream, Table([&](FBB& b) { return quarvex::CreateCreateStreamResponse(b, token); }),
+    server_.Reply(kCreateStream, FinishTable([&](FBB& b) { return quarvex::CreateCreateStreamResponse(b, token); }),
                   quarvex::test::ReplyOptions{0, std::chrono::milliseconds(0), quarvex::test::Split::kWhole, 1});
     std::optional<uint16_t> code;
     connection_->CreateStream(
@@ -122,7 +109,7 @@ class StreamTest : public ::testing::Test {
   }
 
   static Frame H264(uint64_t token, const Bytes& media, std::vector<uint32_t> offsets = {}) {
-    return Frame{8010, 0, FrameBody(Table([&](FBB& b) {
+    return Frame{8010, 0, StreamFrame(FinishTable([&](FBB& b) {
                                       return quarvex::CreateH264Frame(b, token, 0, 0, false, 0, 0, 0, 0,
                                                                       b.CreateVector(offsets));
                                     }),
@@ -143,11 +130,11 @@ TEST_F(StreamTest, EventsReachTheirOwnStreamAfterAnotherIsDestroyed) {
   EXPECT_EQ(connection_->GetNumStreams(), 2u);
   connection_->DestroyStream(100, [](std::chrono::nanoseconds, const quarvex::client::DESTROYSTREAMRESPONSE&) {});
   EXPECT_EQ(connection_->GetNumStreams(), 1u);
-  Push({H264(100, kNal), H264(200, kNal), Frame{8015, 0, Table([](FBB& b) {
+  Push({H264(100, kNal), H264(200, kNal), Frame{8015, 0, FinishTable([](FBB& b) {
                                                    return quarvex::CreateNewCodecIndex(
                                                        b, 200, quarvex::CreateCodecIndex(b, 5, 1, b.CreateString("p")));
                                                  })},
-        Frame{8000, 0, Table([](FBB& b) { return quarvex::CreateControlStreamEnd(b, 200, 0, 4); })},
+        Frame{8000, 0, FinishTable([](FBB& b) { return quarvex::CreateControlStreamEnd(b, 200, 0, 4); })},
         H264(300, kNal)});
   EXPECT_TRUE(first.events.empty());
   EXPECT_EQ(second.events, (std::vector<std::string>{"H264 200", "Codec 200 5 1 p", "End 200 4"}));
@@ -171,7 +158,7 @@ TEST_F(StreamTest, JpegFramesNeedEightBytesAndGetTheirHeaders) {
   Seen seen;
   ASSERT_EQ(Create(100, seen), 0);
   auto jpeg = [](uint8_t type, size_t size) {
-    return Frame{8012, 0, FrameBody(Table([&](FBB& b) {
+    return Frame{8012, 0, StreamFrame(FinishTable([&](FBB& b) {
                                       return quarvex::CreateJPEGFrame(b, 100, 0, 0, 0, 0, 0, 0, 0, 0, type, 50, 8, 6);
                                     }),
                                     Bytes(size, 0x11))};
