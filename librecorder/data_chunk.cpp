@@ -40,6 +40,7 @@ int DataChunk::Open(bool writer, std::unique_ptr<DataChunkBuffer> spare) {
   if (!buffer_) {
     auto buffer = spare ? std::move(spare) : std::make_unique<DataChunkBuffer>();
     if (const int code = buffer->Load(where_, count_); code != 0) return code;
+    bad_end_ = bad_end_ || buffer->EndedAtBadRecord();
     buffer_ = std::move(buffer);
   }
   ++(writer ? buffer_->writers : buffer_->readers);
@@ -66,6 +67,7 @@ int DataChunk::Records(std::unique_ptr<DataChunkBuffer>& temporary, DataChunkBuf
   }
   temporary = std::make_unique<DataChunkBuffer>();
   if (const int code = temporary->Load(where_, count_); code != 0) return code;
+  bad_end_ = bad_end_ || temporary->EndedAtBadRecord();
   records = temporary.get();
   if (!buffer_ && count_ != kUndetermined) {
     edges_known_ = true;
