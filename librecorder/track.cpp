@@ -88,8 +88,10 @@ void Track::Close() {
       store->RemoveTrack(this);
     }
     // Closing finishes the newest chunk; what fails here cannot be reported any more. Its
-    // map entry and pages follow only frames that reached the disk.
-    if (newest.Flush() == 0) {
+    // map entry and pages follow only frames that reached the disk. A track that is not
+    // writing has nothing to finish and writes nothing: what opening it changed in memory
+    // only stays off the disk.
+    if (not_writable_ == 0 && newest.Flush() == 0) {
       const PositionResult first = newest.FirstFrameFrom(0);
       if (first.code == 0 && first.position.IsSet() && MapNewestChunk() == 0) (void)FlushIndexPages(first.position.time);
     }

@@ -21,6 +21,21 @@ struct RefLess {
   bool operator()(const ChunkRef& a, const ChunkRef& b) const { return ChunkRefLess(a, b); }
 };
 
+// Whether the listed chunk's records ended at one out of order. What the trims learn from such
+// a chunk changes the track's pages in memory only: the disk keeps the entries that name its
+// frames past the damage.
+bool EndsAtBadRecord(const std::vector<DataChunk>& chunks, const ChunkRef& ref) {
+  const auto it = std::find_if(chunks.begin(), chunks.end(), [&](const DataChunk& c) { return c.GetWhere() == ref; });
+  return it != chunks.end() && it->EndsAtBadRecord();
+}
+
+// Whether the chunk may be given back: only when its records load and end cleanly, so that a
+// damaged chunk keeps its map entry and whatever its records hold past the damage.
+bool RecordsEndCleanly(const ChunkRef& ref) {
+  DataChunk probe(ref);
+  return probe.GetFrameCount().code == 0 && !probe.EndsAtBadRecord();
+}
+
 }  // namespace
 
 int Track::DropPage(IndexPageRef& page, int failure) {
@@ -133,6 +148,7 @@ int Track::BuildIndex(std::vector<IndexPageRef> pages, std::vector<DataChunk> ch
   for (size_t k = 0; k < given.size(); ++k) {
     const ChunkRef& ref = given[k];
     if (leave[k] || std::binary_search(final_refs.begin(), final_refs.end(), ref, RefLess())) continue;
+    if (!RecordsEndCleanly(ref)) continue;
     Lock store_lock(ref.file->GetMutex());
     if (const int code = ref.file->SetChunkEntry(ref.chunk, MapEntry{}); code != 0) return code;
     ref.file->PushFreeChunk(ref.chunk);
@@ -265,16 +281,19 @@ int Track::DropFramelessEnd(bool front) {
     const PositionResult r = chunk.FirstFrameFrom(0);
     if (r.code != 0 || r.position.IsSet()) return 0;
     const ChunkRef ref = chunk.GetWhere();
+    const bool damaged = chunk.EndsAtBadRecord();
     while (!pages_.empty()) {
       IndexPageRef& page = front ? pages_.front() : pages_.back();
       const ChunkPosition edge = front ? page.GetFirst() : page.GetLast();
       if (!(edge.chunk == ref)) break;
       if (front) page.RemoveFront(ref.chunk); else page.RemoveBack(ref.chunk);
       if (page.IsEmpty()) {
-        if (const int code = DropPage(page, front ? kIndexPageWrite : kBuildTailPageWrite); code != 0) return code;
+        if (!damaged) {
+          if (const int code = DropPage(page, front ? kIndexPageWrite : kBuildTailPageWrite); code != 0) return code;
+        }
         if (front) pages_.erase(pages_.begin()); else pages_.pop_back();
       } else {
-        if (page.Write() != 0) return front ? kIndexPageWrite : kBuildTailPageWrite;
+        if (!damaged && page.Write() != 0) return front ? kIndexPageWrite : kBuildTailPageWrite;
         break;
       }
     }
@@ -304,6 +323,7 @@ int Track::TrimHead() {
     e.start = first_frame.time;
     if (e.end < e.start) e.end = e.start;
     page.ReplaceEntry(page.GetFirstSlot(), e);
+    if (EndsAtBadRecord(chunks_, first_frame.chunk)) return 0;
     return page.Write() == 0 ? 0 : kIndexPageWrite;
   }
 
@@ -351,7 +371,10 @@ int Track::TrimTail() {
   if (last_index.IsSet() && last_frame.IsSet() && last_index.chunk == last_frame.chunk &&
       pages_.back().GetLast().chunk == last_index.chunk) {
     IndexPageRef& page = pages_.back();
+    const bool damaged = EndsAtBadRecord(chunks_, last_frame.chunk);
     if (last_frame.time > last_index.time) {
+      // The time of a record before the damage proves too little to index it.
+      if (damaged) return 0;
       // The index ends inside the newest chunk: extended to its last frame from the records.
       const TimesResult times = chunks_.back().GetFrameTimes();
       if (times.code != 0) return times.code;
@@ -377,8 +400,8 @@ int Track::TrimTail() {
       }
       page.EndRunBefore(page.GetLastSlot());
     }
-    if (!page.IsEmpty()) return page.Write() == 0 ? 0 : kBuildTailPageWrite;
-    if (DropPage(page, kBuildTailPageWrite) != 0) return kBuildTailPageWrite;
+    if (!page.IsEmpty()) return damaged || page.Write() == 0 ? 0 : kBuildTailPageWrite;
+    if (!damaged && DropPage(page, kBuildTailPageWrite) != 0) return kBuildTailPageWrite;
     pages_.pop_back();
     return TrimTail();
   }
