@@ -106,7 +106,16 @@ class File {
   int CreateStore(const std::filesystem::path& path, uint64_t chunk_count, uint64_t chunk_size,
                   uint64_t identifier, uint64_t& area);
   int LoadMap(const std::filesystem::path& path, uint64_t area);
+  // The map scan (file_scan.cpp): what the chunks hold is checked against the geometry before
+  // anything is repaired.
+  struct MapScan;
   int ScanMap(std::set<uint32_t>& tracks);
+  int LoadChunkKinds(MapScan& scan);
+  bool GeometryHolds(const MapScan& scan);
+  int RecogniseIndexChunks(MapScan& scan);
+  void FindOwners(MapScan& scan);
+  void ListFreeChunks(const MapScan& scan);
+  int ScanIndexPages(std::set<uint32_t>& tracks);
   int WriteMap();
   // Sets map entry k in memory and keeps the track lists in step with it.
   void PutEntry(uint64_t chunk, uint32_t raw);

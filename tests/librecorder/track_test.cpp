@@ -78,9 +78,9 @@ TEST(TrackInitTest, BuildsAndRepairsTheIndex) {
   const std::vector<SlotValue> both = {{0, 3, 100, 200}, {1, 4, 300, 400}};
   const InitCase cases[] = {
       {"healthy", [&](StoreBuilder& b) { b.SetIndexPage(kIndexChunk, 0, kTrack, both); }, 0, {3, 4}, 100, 400, {}, {}},
-      {"page naming another track's chunk is dropped",
+      {"page naming another track's chunk, whose frames it does not match, is dropped",
        [&](StoreBuilder& b) {
-         b.SetDataChunk(6, 9, Frames({500}));
+         b.SetDataChunk(6, 9, Frames({550}));
          b.SetIndexPage(kIndexChunk, 0, kTrack, both);
          b.SetIndexPage(kIndexChunk, 1, kTrack, {{0, 6, 500, 500}});
        },
