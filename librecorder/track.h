@@ -132,6 +132,8 @@ class Track {
   int FreeRemovedChunk(const ChunkRef& ref);
   FrameResult StepBack(FrameCursor& cursor, uint64_t index, int64_t step);
   FrameResult StepForward(FrameCursor& cursor, uint64_t index, int64_t step);
+  // The neighbour the cursor moves to from chunk `index`, past damaged chunks between.
+  uint64_t StepOverDamage(uint64_t index, bool forward);
   int GatherStore(File* store, std::vector<IndexPageRef>& pages, std::vector<DataChunk>& chunks);
   int DropPage(IndexPageRef& page, int failure);
   int IndexOrphans(std::vector<DataChunk>& chunks, const std::vector<bool>& named, std::vector<bool>& leave);

@@ -57,6 +57,30 @@ FrameResult Track::ReadFrame(FrameCursor* cursor, uint64_t target) {
   return result;
 }
 
+uint64_t Track::StepOverDamage(uint64_t index, bool forward) {
+  // A chunk between two others whose records do not load, or that holds no frame though the
+  // index names frames in it (damage), is stepped over, as a player would. A chunk being filled
+  // that has no frame yet still ends the walk, and so does the last chunk, whose failure is
+  // the answer.
+  const auto indexed = [this](const ChunkRef& ref) {
+    return std::any_of(pages_.begin(), pages_.end(), [&](const IndexPageRef& page) {
+      if (page.GetFile() != ref.file || page.IsEmpty()) return false;
+      for (uint32_t s = page.GetFirstSlot(); s <= page.GetLastSlot(); ++s) {
+        if (page.GetEntry(s).chunk == ref.chunk) return true;
+      }
+      return false;
+    });
+  };
+  uint64_t k = forward ? index + 1 : index - 1;
+  while (forward ? k + 1 < chunks_.size() : k > 0) {
+    const CountResult count = chunks_[k].GetFrameCount();
+    if (count.code == 0 && count.count != 0) break;
+    if (count.code == 0 && !chunks_[k].EndsAtBadRecord() && !indexed(chunks_[k].GetWhere())) break;
+    k = forward ? k + 1 : k - 1;
+  }
+  return k;
+}
+
 FrameResult Track::StepBack(FrameCursor& cursor, uint64_t index, int64_t step) {
   for (;;) {
     FrameResult result;
@@ -65,15 +89,16 @@ FrameResult Track::StepBack(FrameCursor& cursor, uint64_t index, int64_t step) {
       return result;
     }
     if (index - 1 >= chunks_.size()) return {kCursorPrevBeyond, {}};
-    const CountResult count = chunks_[index - 1].GetFrameCount();
+    const uint64_t previous = StepOverDamage(index, false);
+    const CountResult count = chunks_[previous].GetFrameCount();
     if (count.code != 0) return {kCursorPrevCount, {}};
     if (count.count == 0) {
       result.view.size = kViewNoFrames;
       return result;
     }
     chunks_[index].ReleaseReader();
-    --cursor.chunk_ordinal;
-    --index;
+    cursor.chunk_ordinal -= index - previous;
+    index = previous;
     if (chunks_[index].OpenReader() != 0) {
       cursor.chunk_ordinal = FrameCursor::kInvalid;
       return {kCursorPrevReader, {}};
@@ -97,15 +122,16 @@ FrameResult Track::StepForward(FrameCursor& cursor, uint64_t index, int64_t step
       result.view.size = kViewNoFrames;
       return result;
     }
-    const CountResult count = chunks_[index + 1].GetFrameCount();
+    const uint64_t next = StepOverDamage(index, true);
+    const CountResult count = chunks_[next].GetFrameCount();
     if (count.code != 0) return {count.code, {}};
     if (count.count == 0) {
       result.view.size = kViewNoFrames;
       return result;
     }
     chunks_[index].ReleaseReader();
-    ++cursor.chunk_ordinal;
-    ++index;
+    cursor.chunk_ordinal += next - index;
+    index = next;
     if (const int code = chunks_[index].OpenReader(); code != 0) {
       cursor.chunk_ordinal = FrameCursor::kInvalid;
       return {code, {}};
