@@ -117,6 +117,23 @@ int Track::BuildIndex(std::vector<IndexPageRef> pages, std::vector<DataChunk> ch
     }
   }
 
+  // The first entry starts where its chunk's records start (as the head trim below would have
+  // it) before the chunks that no entry names are placed by it: else a chunk that belongs before
+  // it would find its place only at the next opening.
+  if (!pages_.empty()) {
+    IndexPageRef& page = pages_.front();
+    IndexEntry e = page.GetEntry(page.GetFirstSlot());
+    if (const int64_t at = find_given({page.GetFile(), e.chunk}); at >= 0) {
+      const PositionResult first = chunks[at].FirstFrameFrom(0);
+      if (first.code == 0 && first.position.IsSet() && first.position.time != e.start) {
+        e.start = first.position.time;
+        if (e.end < e.start) e.end = e.start;
+        page.ReplaceEntry(page.GetFirstSlot(), e);
+        if (!chunks[at].EndsAtBadRecord() && page.Write() != 0) return kIndexPageWrite;
+      }
+    }
+  }
+
   // The track's chunks that no kept entry names: what their records prove is indexed again.
   std::vector<bool> leave(chunks.size(), false);  // kept in the map, not listed
   if (const int code = IndexOrphans(chunks, named, leave); code != 0) return code;

@@ -254,6 +254,30 @@ TEST(TrackInitTest, OneFlippedByteInAnIndexSlotLosesNoFrame) {
   }
 }
 
+// The first entry names the second chunk with the first one's times (one changed byte). The
+// first chunk is indexed again before it in the same opening: a second opening repairs nothing.
+TEST(TrackInitTest, AChunkBeforeAMisnamedFirstEntryIsPlacedInOneOpening) {
+  StoreBuilder b = Base();
+  b.SetDataChunk(5, kTrack, Frames({500, 600}));
+  b.SetIndexPage(kIndexChunk, 0, kTrack, {{0, 4, 100, 200}, {1, 4, 300, 400}, {2, 5, 500, 600}});
+  Opened o;
+  OpenStore(o, b);
+  {
+    Track track;
+    ASSERT_EQ(InitTrack(track, kTrack, {o.file.get()}), 0);
+    EXPECT_EQ(ChunkIndices(track), (std::vector<uint64_t>{3, 4, 5}));
+    EXPECT_EQ(track.GetStart().time, 100u);
+  }
+  o.file.reset();
+  File again(1, o.fs);
+  ASSERT_EQ(again.Init("/s/store", 0, C, kId).code, 0);
+  const auto before = o.data->writes.size();
+  Track track;
+  ASSERT_EQ(InitTrack(track, kTrack, {&again}), 0);
+  EXPECT_EQ(ChunkIndices(track), (std::vector<uint64_t>{3, 4, 5}));
+  EXPECT_EQ(o.data->writes.size(), before) << "nothing left to repair";
+}
+
 TEST(TrackInitTest, HeadTrimReachesTheDiskWhenTheTrackCloses) {
   StoreBuilder b = Base();
   b.SetDataChunk(3, kTrack, {});
