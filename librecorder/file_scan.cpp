@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <map>
 #include <memory>
+#include <set>
 
 #include "librecorder/data_chunk.h"
 #include "librecorder/file.h"
@@ -188,15 +189,22 @@ bool File::GeometryHolds(const MapScan& scan) {
 int File::RecogniseIndexChunks(MapScan& scan) {
   // A chunk the map calls free (or gives a kind it does not know) may be an index chunk whose
   // kind byte was changed: handing it out would destroy the index. The free chunks are looked
-  // at only when what such a loss leaves is seen: a track with two data chunks that no index
-  // page names (a crash leaves at most its newest one so), or a map without any chunk in use
-  // (a map page lost whole; in a new store, whose chunks are unwritten, the reads cost little).
+  // at only when what such a loss leaves is seen: data chunks that no index page names and that
+  // cannot all be indexed again from their records (a track with two of them, where a crash
+  // leaves at most its newest one so; or no free index page to take them; or a track without a
+  // page), or a map without any chunk in use (a map page lost whole; in a new store, whose
+  // chunks are unwritten, the reads cost little).
   const uint64_t first = GetNumHeaderChunks();
   std::vector<uint64_t> named;
+  std::set<uint32_t> paged;
+  bool free_page = false;
   for (const auto& chunk : index_chunks_) {
     for (uint64_t p = 0; p < chunk->GetPageCount(); ++p) {
       const uint8_t* page = chunk->GetPage(p);
-      if (LookAt(page, first, entry_count_) != PageLook::kIndex) continue;
+      const PageLook look = LookAt(page, first, entry_count_);
+      free_page = free_page || look == PageLook::kFree;
+      if (look != PageLook::kIndex) continue;
+      paged.insert(LoadU32(page));
       for (uint64_t s = 0; s < kSlotsPerPage; ++s) {
         const uint64_t d = LoadU64(page + kFirstSlotOffset + kIndexEntrySize * s);
         if (d != 0) named.push_back(d);
@@ -208,7 +216,7 @@ int File::RecogniseIndexChunks(MapScan& scan) {
   for (const auto& [track, chunks] : data_chunks_) {
     const auto unnamed = std::count_if(chunks.begin(), chunks.end(),
                                        [&](uint64_t k) { return !std::binary_search(named.begin(), named.end(), k); });
-    lost = lost || unnamed >= 2;
+    lost = lost || unnamed >= 2 || (unnamed == 1 && (!free_page || paged.count(track) == 0));
   }
   std::vector<uint64_t> candidates = scan.unknown;
   if (lost) {
@@ -234,7 +242,8 @@ int File::RecogniseIndexChunks(MapScan& scan) {
       if (at == 0) records = FirstBlockEnd(page.data()) == chunk_size_;
     }
     if (looks_index) {
-      if ((index_chunks_.size() + scan.recognised.size() + 1) * chunk_size_ > kMaxIndexChunkBytes) return kIndexChunkAlloc;
+      const uint64_t loaded = index_chunks_.size() + scan.recognised.size();
+      if ((loaded + 1) * chunk_size_ > kMaxIndexChunkBytes) return kIndexChunkAlloc;
       auto chunk = std::make_unique<IndexChunk>();
       if (chunk->Load({this, k}, false) == 0) {
         const PageCounts counts = CountPages(*chunk, first, entry_count_);
@@ -276,9 +285,8 @@ void File::FindOwners(MapScan& scan) {
         if (ref.IsEmpty()) continue;
         for (uint32_t s = ref.GetFirstSlot(); s <= ref.GetLastSlot(); ++s) {
           const IndexEntry e = ref.GetEntry(s);
-          if (e.chunk < first || e.chunk >= entry_count_ || std::binary_search(scan.index.begin(), scan.index.end(), e.chunk)) {
-            continue;
-          }
+          const bool index = std::binary_search(scan.index.begin(), scan.index.end(), e.chunk);
+          if (e.chunk < first || e.chunk >= entry_count_ || index) continue;
           if (pass == 0) {
             if (!(GetChunkEntry(e.chunk) == MapEntry::Make(track, kKindData))) disputed.push_back(e.chunk);
             continue;

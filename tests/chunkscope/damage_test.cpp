@@ -108,7 +108,8 @@ std::vector<ReadFrame> ReadEverything(const std::filesystem::path& path) {
     while (n-- > 0) {
       const librecorder::FrameResult r = track.ReadFrame(cursor.cursor, n);
       if (r.code != 0 || r.view.size < 0) break;
-      backward.insert(backward.begin(), {id, r.view.time, std::vector<uint8_t>(r.view.data, r.view.data + r.view.size)});
+      const std::vector<uint8_t> payload(r.view.data, r.view.data + r.view.size);
+      backward.insert(backward.begin(), {id, r.view.time, payload});
     }
     EXPECT_EQ(backward, forward) << "track " << id << " read backwards";
     frames.insert(frames.end(), forward.begin(), forward.end());
@@ -295,7 +296,8 @@ TEST(StoreDamageTest, ADamagedRecordEndsItsChunk) {
   RunTable({
       Losing(OneByte("oldest chunk, first record's offset past the chunk", RecordField(2, 0, 2), 0x07), {{2, 0}}),
       Losing(OneByte("oldest chunk, a record's time before the one before it", RecordField(2, 5, 10), 0x00), {{2, 5}}),
-      Losing(OneByte("oldest chunk, a record's time after the next one's", RecordField(2, 5, 9), 0xFF), {{2, 6}}, {{2, 5}}),
+      Losing(OneByte("oldest chunk, a record's time after the next one's", RecordField(2, 5, 9), 0xFF), {{2, 6}},
+             {{2, 5}}),
       Losing(OneByte("oldest chunk, last record's size over the block before", RecordField(2, 39, 5), 0x40), {{2, 39}}),
       Losing(OneByte("middle chunk, a record's flags add a signature", RecordField(3, 12, 16), 0x04), {{3, 12}}),
       Losing(OneByte("newest chunk, first record's offset past the chunk", RecordField(10, 0, 2), 0x07), {{10, 0}}),

@@ -19,7 +19,8 @@ constexpr uint64_t kId = 0x5C;
 
 // Track 1 in chunks 2-4, track 2 in chunks 5-6; the index chunk is chunk 1.
 RecordedStore TwoTracks(uint64_t chunk_count = 24, uint64_t index_chunk = 1) {
-  return RecordedStore(C, chunk_count, kId, index_chunk, {{1, {2, 3, 4}, 30, 1000, false}, {2, {5, 6}, 30, 900000, false}});
+  return RecordedStore(C, chunk_count, kId, index_chunk,
+                       {{1, {2, 3, 4}, 30, 1000, false}, {2, {5, 6}, 30, 900000, false}});
 }
 
 struct Opened {
@@ -79,7 +80,8 @@ TEST(FileScanGeometry, AnIndexChunkIsKnownByItsPages) {
     std::function<void(StoreBuilder&)> damage;
     int code;
   } cases[] = {
-      {"one page of frame bytes among free pages", [](StoreBuilder& b) { b.PutBytes(b.PageOffset(7, 3), std::vector<uint8_t>(64, 0xAB)); }, 0},
+      {"one page of frame bytes among free pages",
+       [](StoreBuilder& b) { b.PutBytes(b.PageOffset(7, 3), std::vector<uint8_t>(64, 0xAB)); }, 0},
       {"two such pages", [](StoreBuilder& b) {
          b.PutBytes(b.PageOffset(7, 3), std::vector<uint8_t>(64, 0xAB));
          b.PutBytes(b.PageOffset(7, 9), std::vector<uint8_t>(64, 0xAB));
@@ -160,16 +162,37 @@ TEST(FileScanOwners, AChunkTwoTracksCouldOwnStaysWithTheMap) {
 }
 
 // An index chunk named free is looked for only where data chunks that no page names show it
-// lost; a store whose index names every data chunk costs its opening no read of free chunks.
+// lost; a crash leaves at most one such chunk per track, which the track indexes again itself.
 TEST(FileScanOwners, FreeChunksAreReadOnlyWhenAnIndexIsMissing) {
-  {
+  const struct {
+    const char* name;
+    std::function<void(StoreBuilder&)> change;
+    bool looked;
+  } cases[] = {
+      {"one chunk a track's pages do not name yet", [](StoreBuilder& b) { b.SetMapEntry(7, 1, store_builder::kData); },
+       false},
+      {"two such chunks", [](StoreBuilder& b) {
+         b.SetMapEntry(7, 1, store_builder::kData);
+         b.SetMapEntry(8, 1, store_builder::kData);
+       }, true},
+      {"one chunk of a track without pages", [](StoreBuilder& b) { b.SetMapEntry(7, 3, store_builder::kData); }, true},
+      {"one such chunk and no free index page", [](StoreBuilder& b) {
+         b.SetMapEntry(7, 1, store_builder::kData);
+         for (uint64_t p = 0; p < 62; ++p) b.SetIndexPage(1, p, 9, {});  // stale pages
+       }, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
     RecordedStore recorded = TwoTracks();
-    recorded.builder().SetMapEntry(7, 3, store_builder::kData);  // a crash before its first entry
+    c.change(recorded.builder());
     Opened o;
     Open(o, recorded.builder());
     ASSERT_EQ(o.result.code, 0);
-    // The map, the index chunk and the first record page of each of the six data chunks.
-    EXPECT_EQ(o.file.GetBytesRead(), 4096 + C + 6 * 4096);
+    const uint64_t data_chunks = o.file.GetStats().data_chunks;
+    // The map, the index chunk, the first record page of each data chunk, and when an index
+    // chunk is looked for, the first and last page of each free chunk.
+    const uint64_t looked = c.looked ? 2 * 4096 * o.file.GetStats().free_chunks : 0;
+    EXPECT_EQ(o.file.GetBytesRead(), 4096 + C + data_chunks * 4096 + looked);
   }
   {
     RecordedStore recorded = TwoTracks(24, 8);  // the index chunk above the data chunks
