@@ -29,6 +29,15 @@ bool EndsAtBadRecord(const std::vector<DataChunk>& chunks, const ChunkRef& ref) 
   return it != chunks.end() && it->EndsAtBadRecord();
 }
 
+// Whether cutting the page back to `last` (its chunk's last frame) leaves no entry.
+bool CutEmpties(const IndexPageRef& page, const ChunkPosition& last) {
+  for (uint32_t s = page.GetFirstSlot(); s <= page.GetLastSlot(); ++s) {
+    const IndexEntry e = page.GetEntry(s);
+    if (!(ChunkRef{page.GetFile(), e.chunk} == last.chunk) || e.start <= last.time) return false;
+  }
+  return true;
+}
+
 // Whether the chunk may be given back: only when its records load and end cleanly, so that a
 // damaged chunk keeps its map entry and whatever its records hold past the damage.
 bool RecordsEndCleanly(const ChunkRef& ref) {
@@ -303,6 +312,11 @@ int Track::DropFramelessEnd(bool front) {
       IndexPageRef& page = front ? pages_.front() : pages_.back();
       const ChunkPosition edge = front ? page.GetFirst() : page.GetLast();
       if (!(edge.chunk == ref)) break;
+      if (damaged && page.GetChunks() == std::vector<uint64_t>{ref.chunk}) {
+        // A page of the damaged chunk alone leaves the track as it is, bytes and all.
+        if (front) pages_.erase(pages_.begin()); else pages_.pop_back();
+        continue;
+      }
       if (front) page.RemoveFront(ref.chunk); else page.RemoveBack(ref.chunk);
       if (page.IsEmpty()) {
         if (!damaged) {
@@ -402,7 +416,12 @@ int Track::TrimTail() {
       const int code = AppendTimes(pages_.size() - 1, last_index.chunk, later);
       return code == kAppendNoPage ? 0 : code;
     }
-    // The index reaches past the last frame: cut back to what the records hold.
+    // The index reaches past the last frame: cut back to what the records hold. A page that the
+    // cut would empty for a damaged chunk leaves the track as it is, bytes and all.
+    if (damaged && CutEmpties(page, last_frame)) {
+      pages_.pop_back();
+      return TrimTail();
+    }
     while (!page.IsEmpty()) {
       IndexEntry e = page.GetEntry(page.GetLastSlot());
       if (!(ChunkRef{page.GetFile(), e.chunk} == last_frame.chunk)) break;

@@ -278,6 +278,31 @@ TEST(TrackInitTest, AChunkBeforeAMisnamedFirstEntryIsPlacedInOneOpening) {
   EXPECT_EQ(o.data->writes.size(), before) << "nothing left to repair";
 }
 
+// The second entry's times lie far after its chunk's frames (bytes changed), and the chunk after
+// it is indexed nowhere: cutting the entry back lets that chunk find its place, in the same
+// opening.
+TEST(TrackInitTest, RepairsThatShowFurtherRepairsAreDoneInOneOpening) {
+  StoreBuilder b = Base();
+  b.SetDataChunk(5, kTrack, Frames({500, 600}));
+  b.SetIndexPage(kIndexChunk, 0, kTrack, {{0, 3, 100, 200}, {1, 4, 1u << 30, 1u << 31}});
+  Opened o;
+  OpenStore(o, b);
+  {
+    Track track;
+    ASSERT_EQ(InitTrack(track, kTrack, {o.file.get()}), 0);
+    EXPECT_EQ(ChunkIndices(track), (std::vector<uint64_t>{3, 4, 5}));
+    EXPECT_EQ(track.GetEnd().time, 600u);
+  }
+  o.file.reset();
+  File again(1, o.fs);
+  ASSERT_EQ(again.Init("/s/store", 0, C, kId).code, 0);
+  const auto before = o.data->writes.size();
+  Track track;
+  ASSERT_EQ(InitTrack(track, kTrack, {&again}), 0);
+  EXPECT_EQ(ChunkIndices(track), (std::vector<uint64_t>{3, 4, 5}));
+  EXPECT_EQ(o.data->writes.size(), before) << "nothing left to repair";
+}
+
 TEST(TrackInitTest, HeadTrimReachesTheDiskWhenTheTrackCloses) {
   StoreBuilder b = Base();
   b.SetDataChunk(3, kTrack, {});
