@@ -43,6 +43,7 @@ int DataChunk::Open(bool writer, std::unique_ptr<DataChunkBuffer>& spare) {
       spare = std::move(buffer);
       return code;
     }
+    bad_end_ = bad_end_ || buffer->EndedAtBadRecord();
     buffer_ = std::move(buffer);
   }
   ++(writer ? buffer_->writers : buffer_->readers);
@@ -72,6 +73,7 @@ int DataChunk::Records(std::unique_ptr<DataChunkBuffer>& temporary, DataChunkBuf
   }
   temporary = std::make_unique<DataChunkBuffer>();
   if (const int code = temporary->Load(where_, count_); code != 0) return code;
+  bad_end_ = bad_end_ || temporary->EndedAtBadRecord();
   records = temporary.get();
   if (!buffer_ && count_ != kUndetermined) {
     edges_known_ = true;

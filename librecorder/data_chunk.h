@@ -50,6 +50,8 @@ class DataChunk {
 
   const ChunkRef& GetWhere() const { return where_; }
   uint64_t GetKnownCount() const { return count_; }
+  // Whether the records, when scanned, ended at one out of order: damage, not a clean end.
+  bool EndsAtBadRecord() const { return bad_end_; }
 
   // With `spare`, a buffer released before is loaded instead of a new one when the chunk has
   // none yet (a reader's spare is left alone when the chunk has a buffer, and gets the buffer
@@ -98,6 +100,7 @@ class DataChunk {
   ChunkRef where_;
   std::unique_ptr<DataChunkBuffer> buffer_;
   uint64_t count_;
+  bool bad_end_ = false;
   // The first and newest frame times learnt through a temporary buffer, while no buffer is
   // open: opening a track asks for them several times, and each ask would read the records
   // again. Every Open forgets them, since only an open buffer can change the records.

@@ -29,6 +29,7 @@ int DataChunkBuffer::Load(ChunkRef where, uint64_t& count, bool whole_use) {
   valid_.clear();
   page_count_ = 0;
   flushed_ = 0;
+  bad_end_ = false;
   if (chunk_size_ == 0) {
     bytes_.Reset();
     return kLoadNoEnd;
@@ -81,9 +82,13 @@ int DataChunkBuffer::ScanRecords(uint64_t& count) {
       return 0;
     }
     // A block must lie above this record and the zero record after it, and below the
-    // previous block; 64-bit sums so that no field can wrap.
-    if (r.offset < kFrameRecordSize * (i + 2) || r.offset + r.BlockLength() > prev_end) return kLoadPayloadOrder;
-    if (r.time < prev_time) return kLoadTimeOrder;
+    // previous block; 64-bit sums so that no field can wrap. A record that breaks the order
+    // ends the list: the records before it are proven, nothing after it is.
+    if (r.offset < kFrameRecordSize * (i + 2) || r.offset + r.BlockLength() > prev_end || r.time < prev_time) {
+      count = i;
+      bad_end_ = true;
+      return 0;
+    }
     prev_end = r.offset;
     prev_time = r.time;
   }

@@ -30,7 +30,8 @@ class DataChunkBuffer {
 
   // Bytes for the chunk (those of an earlier Load when the size matches, else fresh ones;
   // either way no page counts as loaded), then its records: none for a count of 0, the
-  // record area for a known count, a scan for an undetermined one (which learns the count).
+  // record area for a known count, a scan for an undetermined one (which learns the count:
+  // the records up to the zero record, or up to the first one out of order).
   // `whole_use`: the chunk's readers or writers will touch most of it (large pages).
   int Load(ChunkRef where, uint64_t& count, bool whole_use = false);
   // Copies the sources one after the other from `offset` and marks the pages written valid.
@@ -49,6 +50,8 @@ class DataChunkBuffer {
   uint8_t* data() { return bytes_.data(); }
   bool IsPageValid(uint64_t page) const { return page < valid_.size() && valid_[page]; }
   uint64_t GetFlushedCount() const { return flushed_; }
+  // Whether the last scan ended at a record out of order rather than at a zero record.
+  bool EndedAtBadRecord() const { return bad_end_; }
 
   uint32_t writers = 0;
   uint32_t readers = 0;
@@ -67,6 +70,7 @@ class DataChunkBuffer {
   uint64_t flushed_ = 0;
   bool zeroed_ = false;  // every page not yet valid holds zeros
   bool large_pages_ = false;  // the bytes were advised for whole use
+  bool bad_end_ = false;
 };
 
 }  // namespace librecorder

@@ -228,61 +228,6 @@ int File::LoadMap(const std::filesystem::path& path, uint64_t area) {
   return code;
 }
 
-int File::ScanMap(std::set<uint32_t>& tracks) {
-  // The free list is sized once: grown step by step it would be copied, and fresh memory
-  // touched, several times over.
-  uint64_t free_count = 0;
-  for (uint64_t k = GetNumHeaderChunks(); k < entry_count_; ++k) {
-    const uint8_t kind = GetChunkEntry(k).Kind();
-    if (kind != kKindData && kind != kKindIndex) ++free_count;
-  }
-  free_chunks_.reserve(free_count);
-  for (uint64_t k = GetNumHeaderChunks(); k < entry_count_; ++k) {
-    const MapEntry entry = GetChunkEntry(k);
-    if (entry.Kind() == kKindData) {
-      data_chunks_[entry.TrackId()].push_back(k);
-      continue;
-    }
-    if (entry.Kind() != kKindIndex) {
-      // Free, or a kind this store does not know: free, with its bytes left as they are.
-      free_chunks_.push_back(static_cast<uint32_t>(k));
-      continue;
-    }
-    if ((index_chunks_.size() + 1) * chunk_size_ > kMaxIndexChunkBytes) return kIndexChunkAlloc;
-    auto chunk = std::make_unique<IndexChunk>();
-    if (const int code = chunk->Load({this, k}, false); code != 0) return code;
-    for (uint8_t* page : chunk->GetPages()) {
-      IndexPageRef ref;
-      const int parsed = ref.Parse(chunk.get(), page);
-      if (ref.GetTrackId() > kMaxTrackId) {
-        // No track can own it: free from now on. Its track id is cleared in memory too, so
-        // that no track claims it while it sits on the free list.
-        IndexPageRef free = IndexPageRef::MakeFree(chunk.get(), page);
-        free.SetTrackId(0);
-        ListFreeIndexPage(free);
-      } else if (parsed != 0) {
-        // A bad entry ends the run; the entries before it still index their chunks. The
-        // page is written back trimmed, so that the disk agrees with what is kept.
-        ref.EndRunBefore(ref.GetLastSlot() + 1);
-        if (ref.Write() != 0) return kInitStalePageWrite;
-        tracks.insert(ref.GetTrackId());
-      } else if (ref.GetTrackId() == 0) {
-        ListFreeIndexPage(ref);
-      } else if (ref.IsEmpty()) {
-        // Stale: a track id without entries. Zeroed on disk; free from the next opening on.
-        ref.SetTrackId(0);
-        ref.Clear();
-        if (ref.Write() != 0) return kInitStalePageWrite;
-      } else {
-        tracks.insert(ref.GetTrackId());
-      }
-    }
-    index_chunks_.push_back(std::move(chunk));
-  }
-  for (const auto& [track, chunks] : data_chunks_) tracks.insert(track);
-  return 0;
-}
-
 int File::Read(uint64_t offset, void* buffer, uint64_t size) {
   if (!data_) return kIoTransfer;
   const int code = data_->Read(offset, buffer, size);

@@ -109,7 +109,16 @@ class File {
   // (area lowered) where the file system refuses.
   int Reserve(platform::PageFile& file, bool fill, uint64_t& area);
   int LoadMap(const std::filesystem::path& path, uint64_t area);
+  // The map scan (file_scan.cpp): what the chunks hold is checked against the geometry before
+  // anything is repaired.
+  struct MapScan;
   int ScanMap(std::set<uint32_t>& tracks);
+  int LoadChunkKinds(MapScan& scan);
+  bool GeometryHolds(const MapScan& scan);
+  int RecogniseIndexChunks(MapScan& scan);
+  void FindOwners(MapScan& scan);
+  void ListFreeChunks(const MapScan& scan);
+  int ScanIndexPages(std::set<uint32_t>& tracks);
   int WriteMap();
   // Sets map entry k in memory and keeps the track lists in step with it.
   void PutEntry(uint64_t chunk, uint32_t raw);

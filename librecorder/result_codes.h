@@ -16,6 +16,9 @@ inline constexpr int kInitBadFileSize = 11;
 inline constexpr int kInitNoSpace = 12;          // too little free space, or it cannot be reserved
 // Zero, not a multiple of 262144, or 2^31 and above: in a header, or asked of a creation.
 inline constexpr int kInitInvalidChunkSize = 13;
+// The header's chunk size disagrees with what the index and data chunks hold, or a chunk the map
+// calls an index chunk is none at that size: the store is left as it is, nothing written.
+inline constexpr int kInitGeometry = 16;
 inline constexpr int kInitBadChunkCount = 1000603;
 inline constexpr int kInitBadChunkSizeArgument = 1000604;
 inline constexpr int kInitNoParent = 1000605;

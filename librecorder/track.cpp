@@ -39,12 +39,24 @@ int Track::Init(uint32_t track_id, bool crc, uint64_t count_limit, uint64_t age_
   chunk_started_ = std::move(chunk_started);
   data_removed_ = std::move(data_removed);
   context_ = context;
-  std::vector<IndexPageRef> pages;
-  std::vector<DataChunk> chunks;
-  for (File* store : stores_) {
-    if (const int code = GatherStore(store, pages, chunks); code != 0) return code;
+  const auto written = [this] {
+    uint64_t bytes = 0;
+    for (const File* store : stores_) bytes += store->GetBytesWritten();
+    return bytes;
+  };
+  // One repair can show the next (a page cut back lets a chunk find its place before it): the
+  // index is built again while building it writes, so that the next opening finds the repairs
+  // done. Three rounds settle what the store tests and fuzzing have met.
+  for (int round = 0;; ++round) {
+    const uint64_t before = written();
+    std::vector<IndexPageRef> pages;
+    std::vector<DataChunk> chunks;
+    for (File* store : stores_) {
+      if (const int code = GatherStore(store, pages, chunks); code != 0) return code;
+    }
+    if (const int code = BuildIndex(std::move(pages), std::move(chunks)); code != 0) return code;
+    if (round == 2 || written() == before) return 0;
   }
-  return BuildIndex(std::move(pages), std::move(chunks));
 }
 
 int Track::GatherStore(File* store, std::vector<IndexPageRef>& pages, std::vector<DataChunk>& chunks) {
@@ -89,8 +101,10 @@ void Track::Close() {
       store->RemoveTrack(this);
     }
     // Closing finishes the newest chunk; what fails here cannot be reported any more. Its
-    // map entry and pages follow only frames that reached the disk.
-    if (newest.Flush() == 0) {
+    // map entry and pages follow only frames that reached the disk. A track that is not
+    // writing has nothing to finish and writes nothing: what opening it changed in memory
+    // only stays off the disk.
+    if (not_writable_ == 0 && newest.Flush() == 0) {
       const PositionResult first = newest.FirstFrameFrom(0);
       if (first.code == 0 && first.position.IsSet() && MapNewestChunk() == 0) (void)FlushIndexPages(first.position.time);
     }

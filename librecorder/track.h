@@ -143,6 +143,14 @@ class Track {
   // from the records it keeps (read once); a chunk without frames is given back at once.
   CountResult OpenCountedReader(DataChunk& chunk);
   void ReleaseReaderToSpare(DataChunk& chunk);
+  // The chunk a cursor moves to from chunk `index`, past damaged chunks between, with its count
+  // (`counted`: known before); its reader is open when the count is not 0.
+  struct Neighbour {
+    uint64_t chunk;
+    CountResult count;
+    bool counted;
+  };
+  Neighbour OpenNeighbourReader(uint64_t index, bool forward);
   int GatherStore(File* store, std::vector<IndexPageRef>& pages, std::vector<DataChunk>& chunks);
   int DropPage(IndexPageRef& page, int failure);
   int IndexOrphans(std::vector<DataChunk>& chunks, const std::vector<bool>& named, std::vector<bool>& leave);

@@ -73,6 +73,33 @@ FrameResult Track::ReadFrame(FrameCursor* cursor, uint64_t target) {
   return result;
 }
 
+Track::Neighbour Track::OpenNeighbourReader(uint64_t index, bool forward) {
+  // A chunk between two others whose records do not load, or that holds no frame though the
+  // index names frames in it (damage), is stepped over, as a player would. A chunk being filled
+  // that has no frame yet still ends the walk, and so does the last chunk, whose failure is
+  // the answer.
+  const auto indexed = [this](const ChunkRef& ref) {
+    return std::any_of(pages_.begin(), pages_.end(), [&](const IndexPageRef& page) {
+      if (page.GetFile() != ref.file || page.IsEmpty()) return false;
+      for (uint32_t s = page.GetFirstSlot(); s <= page.GetLastSlot(); ++s) {
+        if (page.GetEntry(s).chunk == ref.chunk) return true;
+      }
+      return false;
+    });
+  };
+  for (uint64_t k = forward ? index + 1 : index - 1;; k = forward ? k + 1 : k - 1) {
+    const bool counted = chunks_[k].GetKnownCount() != kUndetermined;
+    // A reader is opened in the buffer the cursor gave back last, and the count comes from the
+    // records it loads (read once); a chunk stepped over has given its buffer back.
+    const CountResult count = OpenCountedReader(chunks_[k]);
+    const bool end = forward ? k + 1 >= chunks_.size() : k == 0;
+    if (end || (count.code == 0 && count.count != 0) ||
+        (count.code == 0 && !chunks_[k].EndsAtBadRecord() && !indexed(chunks_[k].GetWhere()))) {
+      return {k, count, counted};
+    }
+  }
+}
+
 FrameResult Track::StepBack(FrameCursor& cursor, uint64_t index, int64_t step) {
   for (;;) {
     FrameResult result;
@@ -81,20 +108,18 @@ FrameResult Track::StepBack(FrameCursor& cursor, uint64_t index, int64_t step) {
       return result;
     }
     if (index - 1 >= chunks_.size()) return {kCursorPrevBeyond, {}};
-    // The previous chunk's reader is opened before this one is given back, in the buffer the
-    // cursor gave back last; its count comes from the records it loads (read once).
-    const bool counted = chunks_[index - 1].GetKnownCount() != kUndetermined;
-    const CountResult count = OpenCountedReader(chunks_[index - 1]);
-    if (count.code != 0) return {counted ? kCursorPrevReader : kCursorPrevCount, {}};
-    if (count.count == 0) {
+    // The previous chunk's reader is opened before this one is given back.
+    const Neighbour previous = OpenNeighbourReader(index, false);
+    if (previous.count.code != 0) return {previous.counted ? kCursorPrevReader : kCursorPrevCount, {}};
+    if (previous.count.count == 0) {
       result.view.size = kViewNoFrames;
       return result;
     }
     ReleaseReaderToSpare(chunks_[index]);
-    --cursor.chunk_ordinal;
-    --index;
+    cursor.chunk_ordinal -= index - previous.chunk;
+    index = previous.chunk;
     --cursor.frame_number;
-    cursor.frame_index = count.count - 1;
+    cursor.frame_index = previous.count.count - 1;
     ++step;
     const int64_t passed = step;
     result = chunks_[index].Step(aes_key_.data(), cursor, step);
@@ -112,15 +137,15 @@ FrameResult Track::StepForward(FrameCursor& cursor, uint64_t index, int64_t step
       result.view.size = kViewNoFrames;
       return result;
     }
-    const CountResult count = OpenCountedReader(chunks_[index + 1]);
-    if (count.code != 0) return {count.code, {}};
-    if (count.count == 0) {
+    const Neighbour next = OpenNeighbourReader(index, true);
+    if (next.count.code != 0) return {next.count.code, {}};
+    if (next.count.count == 0) {
       result.view.size = kViewNoFrames;
       return result;
     }
     ReleaseReaderToSpare(chunks_[index]);
-    ++cursor.chunk_ordinal;
-    ++index;
+    cursor.chunk_ordinal += next.chunk - index;
+    index = next.chunk;
     ++cursor.frame_number;
     cursor.frame_index = 0;
     --step;

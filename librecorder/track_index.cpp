@@ -21,6 +21,30 @@ struct RefLess {
   bool operator()(const ChunkRef& a, const ChunkRef& b) const { return ChunkRefLess(a, b); }
 };
 
+// Whether the listed chunk's records ended at one out of order. What the trims learn from such
+// a chunk changes the track's pages in memory only: the disk keeps the entries that name its
+// frames past the damage.
+bool EndsAtBadRecord(const std::vector<DataChunk>& chunks, const ChunkRef& ref) {
+  const auto it = std::find_if(chunks.begin(), chunks.end(), [&](const DataChunk& c) { return c.GetWhere() == ref; });
+  return it != chunks.end() && it->EndsAtBadRecord();
+}
+
+// Whether cutting the page back to `last` (its chunk's last frame) leaves no entry.
+bool CutEmpties(const IndexPageRef& page, const ChunkPosition& last) {
+  for (uint32_t s = page.GetFirstSlot(); s <= page.GetLastSlot(); ++s) {
+    const IndexEntry e = page.GetEntry(s);
+    if (!(ChunkRef{page.GetFile(), e.chunk} == last.chunk) || e.start <= last.time) return false;
+  }
+  return true;
+}
+
+// Whether the chunk may be given back: only when its records load and end cleanly, so that a
+// damaged chunk keeps its map entry and whatever its records hold past the damage.
+bool RecordsEndCleanly(const ChunkRef& ref) {
+  DataChunk probe(ref);
+  return probe.GetFrameCount().code == 0 && !probe.EndsAtBadRecord();
+}
+
 }  // namespace
 
 int Track::DropPage(IndexPageRef& page, int failure) {
@@ -102,6 +126,23 @@ int Track::BuildIndex(std::vector<IndexPageRef> pages, std::vector<DataChunk> ch
     }
   }
 
+  // The first entry starts where its chunk's records start (as the head trim below would have
+  // it) before the chunks that no entry names are placed by it: else a chunk that belongs before
+  // it would find its place only at the next opening.
+  if (!pages_.empty()) {
+    IndexPageRef& page = pages_.front();
+    IndexEntry e = page.GetEntry(page.GetFirstSlot());
+    if (const int64_t at = find_given({page.GetFile(), e.chunk}); at >= 0) {
+      const PositionResult first = chunks[at].FirstFrameFrom(0);
+      if (first.code == 0 && first.position.IsSet() && first.position.time != e.start) {
+        e.start = first.position.time;
+        if (e.end < e.start) e.end = e.start;
+        page.ReplaceEntry(page.GetFirstSlot(), e);
+        if (!chunks[at].EndsAtBadRecord() && page.Write() != 0) return kIndexPageWrite;
+      }
+    }
+  }
+
   // The track's chunks that no kept entry names: what their records prove is indexed again.
   std::vector<bool> leave(chunks.size(), false);  // kept in the map, not listed
   if (const int code = IndexOrphans(chunks, named, leave); code != 0) return code;
@@ -133,6 +174,7 @@ int Track::BuildIndex(std::vector<IndexPageRef> pages, std::vector<DataChunk> ch
   for (size_t k = 0; k < given.size(); ++k) {
     const ChunkRef& ref = given[k];
     if (leave[k] || std::binary_search(final_refs.begin(), final_refs.end(), ref, RefLess())) continue;
+    if (!RecordsEndCleanly(ref)) continue;
     Lock store_lock(ref.file->GetMutex());
     if (const int code = ref.file->SetChunkEntry(ref.chunk, MapEntry{}); code != 0) return code;
     ref.file->PushFreeChunk(ref.chunk);
@@ -265,16 +307,24 @@ int Track::DropFramelessEnd(bool front) {
     const PositionResult r = chunk.FirstFrameFrom(0);
     if (r.code != 0 || r.position.IsSet()) return 0;
     const ChunkRef ref = chunk.GetWhere();
+    const bool damaged = chunk.EndsAtBadRecord();
     while (!pages_.empty()) {
       IndexPageRef& page = front ? pages_.front() : pages_.back();
       const ChunkPosition edge = front ? page.GetFirst() : page.GetLast();
       if (!(edge.chunk == ref)) break;
+      if (damaged && page.GetChunks() == std::vector<uint64_t>{ref.chunk}) {
+        // A page of the damaged chunk alone leaves the track as it is, bytes and all.
+        if (front) pages_.erase(pages_.begin()); else pages_.pop_back();
+        continue;
+      }
       if (front) page.RemoveFront(ref.chunk); else page.RemoveBack(ref.chunk);
       if (page.IsEmpty()) {
-        if (const int code = DropPage(page, front ? kIndexPageWrite : kBuildTailPageWrite); code != 0) return code;
+        if (!damaged) {
+          if (const int code = DropPage(page, front ? kIndexPageWrite : kBuildTailPageWrite); code != 0) return code;
+        }
         if (front) pages_.erase(pages_.begin()); else pages_.pop_back();
       } else {
-        if (page.Write() != 0) return front ? kIndexPageWrite : kBuildTailPageWrite;
+        if (!damaged && page.Write() != 0) return front ? kIndexPageWrite : kBuildTailPageWrite;
         break;
       }
     }
@@ -304,6 +354,7 @@ int Track::TrimHead() {
     e.start = first_frame.time;
     if (e.end < e.start) e.end = e.start;
     page.ReplaceEntry(page.GetFirstSlot(), e);
+    if (EndsAtBadRecord(chunks_, first_frame.chunk)) return 0;
     return page.Write() == 0 ? 0 : kIndexPageWrite;
   }
 
@@ -351,7 +402,10 @@ int Track::TrimTail() {
   if (last_index.IsSet() && last_frame.IsSet() && last_index.chunk == last_frame.chunk &&
       pages_.back().GetLast().chunk == last_index.chunk) {
     IndexPageRef& page = pages_.back();
+    const bool damaged = EndsAtBadRecord(chunks_, last_frame.chunk);
     if (last_frame.time > last_index.time) {
+      // The time of a record before the damage proves too little to index it.
+      if (damaged) return 0;
       // The index ends inside the newest chunk: extended to its last frame from the records.
       const TimesResult times = chunks_.back().GetFrameTimes();
       if (times.code != 0) return times.code;
@@ -362,7 +416,12 @@ int Track::TrimTail() {
       const int code = AppendTimes(pages_.size() - 1, last_index.chunk, later);
       return code == kAppendNoPage ? 0 : code;
     }
-    // The index reaches past the last frame: cut back to what the records hold.
+    // The index reaches past the last frame: cut back to what the records hold. A page that the
+    // cut would empty for a damaged chunk leaves the track as it is, bytes and all.
+    if (damaged && CutEmpties(page, last_frame)) {
+      pages_.pop_back();
+      return TrimTail();
+    }
     while (!page.IsEmpty()) {
       IndexEntry e = page.GetEntry(page.GetLastSlot());
       if (!(ChunkRef{page.GetFile(), e.chunk} == last_frame.chunk)) break;
@@ -377,8 +436,8 @@ int Track::TrimTail() {
       }
       page.EndRunBefore(page.GetLastSlot());
     }
-    if (!page.IsEmpty()) return page.Write() == 0 ? 0 : kBuildTailPageWrite;
-    if (DropPage(page, kBuildTailPageWrite) != 0) return kBuildTailPageWrite;
+    if (!page.IsEmpty()) return damaged || page.Write() == 0 ? 0 : kBuildTailPageWrite;
+    if (!damaged && DropPage(page, kBuildTailPageWrite) != 0) return kBuildTailPageWrite;
     pages_.pop_back();
     return TrimTail();
   }

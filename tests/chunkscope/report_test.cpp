@@ -103,8 +103,8 @@ TEST(InspectorProgramTest, GoldenReports) {
   duplicate.SetDataChunk(4, 5, Frames({3000}));
   duplicate.SetIndexPage(2, 0, 5, {{0, 3, 1000, 1000}, {1, 4, 3000, 3000}, {2, 3, 5000, 5000}});
   // The newest chunk's second record claims bytes above the first one's block.
-  StoreBuilder unreadable = TwoTracks(42);
-  unreadable.PutU32(unreadable.ChunkOffset(4) + store_builder::kRecordSize, C - 8);
+  StoreBuilder damaged = TwoTracks(42);
+  damaged.PutU32(damaged.ChunkOffset(4) + store_builder::kRecordSize, C - 8);
 
   const GoldenCase cases[] = {
       {"empty store", write(StoreBuilder(C, 12, 42)), "--path store",
@@ -117,10 +117,9 @@ TEST(InspectorProgramTest, GoldenReports) {
        "Identifier: 42\nChunkSize: 262144\nNumHeaderChunks: 1\nNumFreeChunks: 8\nNumIndexChunks: 1\nNumDataChunks: 2\n"
        "Track: 5\n  Start: 1000 End: 3000\n  Total Chunks: 2\n  Chunks: \n",
        0},
-      {"Track::Init failure keeps the lines before it", write(unreadable), "--path store",
-       "Identifier: 42\n" + std::string(kTwoTracksReport).substr(0, std::string(kTwoTracksReport).find("Track:")) +
-           "Track::Init failed: 2000406\n",
-       4},
+      {"a damaged record ends the newest chunk there", write(damaged), "--path store",
+       "Identifier: 42\n" + std::string(kTwoTracksReport).replace(std::string(kTwoTracksReport).find("End: 4000"), 9, "End: 3000"),
+       0},
       {"missing file", [](const test_support::TempDir&) {}, "--path store", "File::Init failed: 13\n", 2},
       {"directory", [](const test_support::TempDir& dir) { std::filesystem::create_directory(dir / "store"); },
        "--path store", "File::Init failed: 5\n", 2},

@@ -319,29 +319,33 @@ TEST_F(DataChunkTest, StepsAcrossTheEnds) {
   EXPECT_EQ(chunk.Step(nullptr, cursor, step).code, kStepNoBuffer);
 }
 
-// Damaged record areas: each is refused with its code and nothing is read past the chunk.
+// Damaged record areas. Scanned, the records end at the first one out of order: those before it
+// are read as they were. Read with a trusted count, a damaged record is refused with its code and
+// nothing is read past the chunk.
 struct Damage {
   const char* name;
   uint64_t record;     // which record field to patch
   uint64_t field;      // 0 offset, 4 size, 8 time, 16 flags
   uint64_t value;
   bool count_known;    // read with the count given (records trusted) instead of scanned
-  int code;
+  int code;            // with the count known
+  uint64_t count = 0;  // scanned: the records kept
 };
 
-TEST_F(DataChunkTest, DamagedRecordAreasAreRefused) {
+TEST_F(DataChunkTest, DamagedRecordAreas) {
   const Damage cases[] = {
-      {"payload overlaps the previous block", 1, 4, 6000, false, kLoadPayloadOrder},
-      {"offset and size wrap in 32 bits", 1, 4, 0xFFFFFF00, false, kLoadPayloadOrder},
-      {"offset past the chunk", 0, 0, C + 4096, false, kLoadPayloadOrder},
-      {"offset all ones", 0, 0, 0xFFFFFFFF, false, kLoadPayloadOrder},
-      {"payload inside the record area", 2, 0, 24, false, kLoadPayloadOrder},
-      {"time goes back", 2, 8, 5, false, kLoadTimeOrder},
-      {"flags make the block run past the chunk", 0, 16, 4 | 8, false, kLoadPayloadOrder},
+      {"payload overlaps the previous block", 1, 4, 6000, false, 0, 1},
+      {"offset and size wrap in 32 bits", 1, 4, 0xFFFFFF00, false, 0, 1},
+      {"offset past the chunk", 0, 0, C + 4096, false, 0, 0},
+      {"offset all ones", 0, 0, 0xFFFFFFFF, false, 0, 0},
+      {"payload inside the record area", 2, 0, 24, false, 0, 2},
+      {"time goes back", 2, 8, 5, false, 0, 2},
+      {"flags make the block run past the chunk", 0, 16, 4 | 8, false, 0, 0},
       {"trusted count, offset past the chunk", 1, 0, 0xFFFFFFF0, true, kReadBeyondPages},
       {"trusted count, size past the chunk", 1, 4, 0x7FFFFFFF, true, kReadBeyondPages},
       {"trusted count, payload over the records", 1, 0, 16, true, kReadPayloadBeyond},
   };
+  const uint64_t times[] = {10, 20, 30};
   for (const Damage& d : cases) {
     SCOPED_TRACE(d.name);
     StoreBuilder b(C, 8, kId);
@@ -355,9 +359,20 @@ TEST_F(DataChunkTest, DamagedRecordAreasAreRefused) {
     Open(b);
     DataChunk chunk({file_.get(), kChunk}, d.count_known ? 3 : kUndetermined);
     if (!d.count_known) {
-      EXPECT_EQ(chunk.GetFrameCount().code, d.code);
-      EXPECT_EQ(chunk.OpenReader(), d.code);
-      EXPECT_EQ(chunk.GetUseCount(), 0u);
+      const CountResult count = chunk.GetFrameCount();
+      EXPECT_EQ(count.code, 0);
+      EXPECT_EQ(count.count, d.count);
+      EXPECT_TRUE(chunk.EndsAtBadRecord());
+      ASSERT_EQ(chunk.OpenReader(), 0);
+      FrameCursor cursor;
+      for (uint64_t i = 0; i < d.count; ++i) {
+        cursor.frame_index = i;
+        const FrameResult r = chunk.ReadFrame(nullptr, cursor);
+        ASSERT_EQ(r.code, 0);
+        EXPECT_EQ(r.view.time, times[i]);
+        EXPECT_EQ(std::vector<uint8_t>(r.view.data, r.view.data + r.view.size), Bytes(5000, static_cast<uint8_t>(i + 1)));
+      }
+      chunk.ReleaseReader();
       continue;
     }
     ASSERT_EQ(chunk.OpenReader(), 0);
@@ -366,6 +381,12 @@ TEST_F(DataChunkTest, DamagedRecordAreasAreRefused) {
     EXPECT_EQ(chunk.ReadFrame(nullptr, cursor).code, d.code);
     chunk.ReleaseReader();
   }
+  StoreBuilder clean(C, 8, kId);
+  clean.SetDataChunk(kChunk, 5, {Plain(10, Bytes(5000, 1))});
+  Open(clean);
+  DataChunk chunk({file_.get(), kChunk});
+  EXPECT_EQ(chunk.GetFrameCount().count, 1u);
+  EXPECT_FALSE(chunk.EndsAtBadRecord()) << "a zero record ends the list cleanly";
 }
 
 // Opening a track asks an unopened chunk for its first and newest frame several times: the

@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 
 #include "librecorder/file.h"
 #include "librecorder/memory_store.h"
@@ -144,6 +145,43 @@ TEST_F(TrackCursorTest, EmptyChunkInTheMiddleEndsTheWalk) {
   EXPECT_EQ(TimeAt(opened.cursor, 1), 110);
   EXPECT_EQ(TimeAt(opened.cursor, 2), kViewNoFrames);
   track_.CloseCursor(opened.cursor);
+}
+
+// Reopened, a chunk between two others whose records cannot be read is stepped over both ways;
+// the last one's failure is the answer.
+TEST_F(TrackCursorTest, UnreadableChunksInTheMiddleAreSteppedOver) {
+  ASSERT_EQ(WriteChunk(track_, *file_, {100, 110}), 0);
+  ASSERT_EQ(WriteChunk(track_, *file_, {10000, 10010}), 0);
+  ASSERT_EQ(WriteChunk(track_, *file_, {20000, 20010}), 0);
+  ASSERT_EQ(WriteChunk(track_, *file_, {30000, 30010}), 0);
+  const std::vector<uint64_t> chunks = {track_.GetDataChunks()[1].GetWhere().chunk,
+                                        track_.GetDataChunks()[2].GetWhere().chunk,
+                                        track_.GetDataChunks()[3].GetWhere().chunk};
+  track_.Close();
+  file_ = std::make_unique<File>(0, fs_);
+  ASSERT_EQ(file_->Init("/s/store", 0, C, kId).code, 0);
+  ASSERT_EQ(InitTrack(track_, *file_), 0);
+  std::set<uint64_t> unreadable = {chunks[0], chunks[1]};
+  data_->fault = [&](platform::MemoryFileData::Op op, uint64_t offset, uint64_t) {
+    return op == platform::MemoryFileData::Op::kRead && unreadable.count((offset - 4096) / C) != 0;
+  };
+  const CursorResult opened = track_.OpenCursor(100);
+  ASSERT_EQ(opened.code, 0);
+  {
+    std::lock_guard<utility::RecursiveMutex> lock(track_.GetMutex());
+    EXPECT_EQ(TimeAt(opened.cursor, 1), 110);
+    EXPECT_EQ(TimeAt(opened.cursor, 2), 30000) << "two chunks stepped over";
+    EXPECT_EQ(TimeAt(opened.cursor, 3), 30010);
+    EXPECT_EQ(TimeAt(opened.cursor, 1), 110) << "and back";
+  }
+  track_.CloseCursor(opened.cursor);
+  unreadable = {chunks[2]};
+  const CursorResult again = track_.OpenCursor(20000);
+  ASSERT_EQ(again.code, 0);
+  std::lock_guard<utility::RecursiveMutex> lock(track_.GetMutex());
+  EXPECT_EQ(TimeAt(again.cursor, 1), 20010);
+  EXPECT_EQ(track_.ReadFrame(again.cursor, 2).code, kLoadKnownRead) << "no chunk after the unreadable one";
+  track_.CloseCursor(again.cursor);
 }
 
 TEST_F(TrackCursorTest, OpenCursorFailures) {

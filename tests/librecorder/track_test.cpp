@@ -78,9 +78,9 @@ TEST(TrackInitTest, BuildsAndRepairsTheIndex) {
   const std::vector<SlotValue> both = {{0, 3, 100, 200}, {1, 4, 300, 400}};
   const InitCase cases[] = {
       {"healthy", [&](StoreBuilder& b) { b.SetIndexPage(kIndexChunk, 0, kTrack, both); }, 0, {3, 4}, 100, 400, {}, {}},
-      {"page naming another track's chunk is dropped",
+      {"page naming another track's chunk, whose frames it does not match, is dropped",
        [&](StoreBuilder& b) {
-         b.SetDataChunk(6, 9, Frames({500}));
+         b.SetDataChunk(6, 9, Frames({550}));
          b.SetIndexPage(kIndexChunk, 0, kTrack, both);
          b.SetIndexPage(kIndexChunk, 1, kTrack, {{0, 6, 500, 500}});
        },
@@ -252,6 +252,55 @@ TEST(TrackInitTest, OneFlippedByteInAnIndexSlotLosesNoFrame) {
       track.CloseCursor(opened.cursor);
     }
   }
+}
+
+// The first entry names the second chunk with the first one's times (one changed byte). The
+// first chunk is indexed again before it in the same opening: a second opening repairs nothing.
+TEST(TrackInitTest, AChunkBeforeAMisnamedFirstEntryIsPlacedInOneOpening) {
+  StoreBuilder b = Base();
+  b.SetDataChunk(5, kTrack, Frames({500, 600}));
+  b.SetIndexPage(kIndexChunk, 0, kTrack, {{0, 4, 100, 200}, {1, 4, 300, 400}, {2, 5, 500, 600}});
+  Opened o;
+  OpenStore(o, b);
+  {
+    Track track;
+    ASSERT_EQ(InitTrack(track, kTrack, {o.file.get()}), 0);
+    EXPECT_EQ(ChunkIndices(track), (std::vector<uint64_t>{3, 4, 5}));
+    EXPECT_EQ(track.GetStart().time, 100u);
+  }
+  o.file.reset();
+  File again(1, o.fs);
+  ASSERT_EQ(again.Init("/s/store", 0, C, kId).code, 0);
+  const auto before = o.data->writes.size();
+  Track track;
+  ASSERT_EQ(InitTrack(track, kTrack, {&again}), 0);
+  EXPECT_EQ(ChunkIndices(track), (std::vector<uint64_t>{3, 4, 5}));
+  EXPECT_EQ(o.data->writes.size(), before) << "nothing left to repair";
+}
+
+// The second entry's times lie far after its chunk's frames (bytes changed), and the chunk after
+// it is indexed nowhere: cutting the entry back lets that chunk find its place, in the same
+// opening.
+TEST(TrackInitTest, RepairsThatShowFurtherRepairsAreDoneInOneOpening) {
+  StoreBuilder b = Base();
+  b.SetDataChunk(5, kTrack, Frames({500, 600}));
+  b.SetIndexPage(kIndexChunk, 0, kTrack, {{0, 3, 100, 200}, {1, 4, 1u << 30, 1u << 31}});
+  Opened o;
+  OpenStore(o, b);
+  {
+    Track track;
+    ASSERT_EQ(InitTrack(track, kTrack, {o.file.get()}), 0);
+    EXPECT_EQ(ChunkIndices(track), (std::vector<uint64_t>{3, 4, 5}));
+    EXPECT_EQ(track.GetEnd().time, 600u);
+  }
+  o.file.reset();
+  File again(1, o.fs);
+  ASSERT_EQ(again.Init("/s/store", 0, C, kId).code, 0);
+  const auto before = o.data->writes.size();
+  Track track;
+  ASSERT_EQ(InitTrack(track, kTrack, {&again}), 0);
+  EXPECT_EQ(ChunkIndices(track), (std::vector<uint64_t>{3, 4, 5}));
+  EXPECT_EQ(o.data->writes.size(), before) << "nothing left to repair";
 }
 
 TEST(TrackInitTest, HeadTrimReachesTheDiskWhenTheTrackCloses) {

@@ -1,0 +1,374 @@
+// The opening's scan of the chunk map: what each chunk holds is read and checked against the
+// header's geometry first, and only then is anything repaired. A chunk size that one changed
+// byte made wrong must not let the repairs rewrite pages and map entries of chunks it misplaces.
+#include <algorithm>
+#include <map>
+#include <memory>
+#include <set>
+
+#include "librecorder/data_chunk.h"
+#include "librecorder/file.h"
+#include "librecorder/frame_record.h"
+#include "librecorder/result_codes.h"
+
+namespace librecorder {
+
+namespace {
+
+// How many data chunks, spread over the map, show the opening where their first frame ends.
+constexpr uint64_t kGeometrySamples = 32;
+
+enum class PageLook {
+  kFree,     // track id 0
+  kIndex,    // a track id and a first entry naming a usable chunk, or a track id and no entry
+  kForeign,  // anything else: frame records, frame bytes, damage
+};
+
+PageLook LookAt(const uint8_t* page, uint64_t first_usable, uint64_t chunk_count) {
+  const uint32_t track = LoadU32(page);
+  if (track == 0) return PageLook::kFree;
+  for (uint64_t s = 0; s < kSlotsPerPage; ++s) {
+    const uint64_t chunk = LoadU64(page + kFirstSlotOffset + kIndexEntrySize * s);
+    if (chunk != 0) return chunk >= first_usable && chunk < chunk_count ? PageLook::kIndex : PageLook::kForeign;
+  }
+  return track <= kMaxTrackId ? PageLook::kIndex : PageLook::kForeign;
+}
+
+// Whether every entry of the page's run names a usable chunk.
+bool RunInRange(const uint8_t* page, uint64_t first_usable, uint64_t chunk_count) {
+  uint64_t s = 0;
+  while (s < kSlotsPerPage && LoadU64(page + kFirstSlotOffset + kIndexEntrySize * s) == 0) ++s;
+  for (; s < kSlotsPerPage; ++s) {
+    const uint64_t chunk = LoadU64(page + kFirstSlotOffset + kIndexEntrySize * s);
+    if (chunk == 0) break;
+    if (chunk < first_usable || chunk >= chunk_count) return false;
+  }
+  return true;
+}
+
+bool HasRun(const uint8_t* page) {
+  for (uint64_t s = 0; s < kSlotsPerPage; ++s) {
+    if (LoadU64(page + kFirstSlotOffset + kIndexEntrySize * s) != 0) return true;
+  }
+  return false;
+}
+
+bool ReservedIsZero(const uint8_t* page) {
+  const uint64_t end = kFirstSlotOffset + kIndexEntrySize * kSlotsPerPage;
+  return std::all_of(page + end, page + kPageSize, [](uint8_t b) { return b == 0; });
+}
+
+// Where the block of a chunk's first frame ends, as its first record says; 0 without a record.
+// A writer puts that block at the very end of the chunk, so this is the chunk size the data
+// was written with.
+uint64_t FirstBlockEnd(const uint8_t* page) {
+  const FrameRecord r = FrameRecord::Parse(page);
+  if (r.offset < 2 * kFrameRecordSize) return 0;
+  return uint64_t{r.offset} + r.BlockLength();
+}
+
+struct PageCounts {
+  uint64_t index = 0;
+  uint64_t foreign = 0;
+  const uint8_t* odd = nullptr;  // the last foreign page
+};
+
+PageCounts CountPages(IndexChunk& chunk, uint64_t first_usable, uint64_t chunk_count) {
+  PageCounts counts;
+  for (uint64_t p = 0; p < chunk.GetPageCount(); ++p) {
+    const PageLook look = LookAt(chunk.GetPage(p), first_usable, chunk_count);
+    if (look == PageLook::kIndex) ++counts.index;
+    if (look == PageLook::kForeign) {
+      ++counts.foreign;
+      counts.odd = chunk.GetPage(p);
+    }
+  }
+  return counts;
+}
+
+}  // namespace
+
+struct File::MapScan {
+  std::vector<uint64_t> data;       // kind-2 chunks, in map order
+  std::vector<uint64_t> misnamed;   // kind-1 chunks that hold frame records
+  std::vector<uint64_t> unknown;    // other kinds: free unless what they hold says otherwise
+  std::vector<uint64_t> held;       // neither free nor index: frame records under a kind that is not 2
+  std::vector<uint64_t> index;      // the index chunks, loaded or recognised, ascending
+  std::vector<std::unique_ptr<IndexChunk>> recognised;  // index chunks the map does not call so
+  std::vector<std::pair<uint64_t, MapEntry>> mends;
+};
+
+int File::ScanMap(std::set<uint32_t>& tracks) {
+  MapScan scan;
+  if (const int code = LoadChunkKinds(scan); code != 0) return code;
+  if (!GeometryHolds(scan)) return kInitGeometry;
+  if (const int code = RecogniseIndexChunks(scan); code != 0) return code;
+  FindOwners(scan);
+  // From here on the geometry is shown sane: the store may be written.
+  for (const auto& [chunk, entry] : scan.mends) {
+    if (const int code = SetChunkEntry(chunk, entry); code != 0) return code;
+  }
+  for (auto& chunk : scan.recognised) index_chunks_.push_back(std::move(chunk));
+  std::sort(index_chunks_.begin(), index_chunks_.end(),
+            [](const auto& a, const auto& b) { return a->GetWhere().chunk < b->GetWhere().chunk; });
+  ListFreeChunks(scan);
+  return ScanIndexPages(tracks);
+}
+
+int File::LoadChunkKinds(MapScan& scan) {
+  const uint64_t first = GetNumHeaderChunks();
+  for (uint64_t k = first; k < entry_count_; ++k) {
+    const MapEntry entry = GetChunkEntry(k);
+    if (entry.Kind() == kKindData) {
+      data_chunks_[entry.TrackId()].push_back(k);
+      scan.data.push_back(k);
+      continue;
+    }
+    if (entry.Kind() != kKindIndex) {
+      if (entry.Kind() != kKindFree) scan.unknown.push_back(k);
+      continue;
+    }
+    if ((index_chunks_.size() + 1) * chunk_size_ > kMaxIndexChunkBytes) return kIndexChunkAlloc;
+    auto chunk = std::make_unique<IndexChunk>();
+    if (const int code = chunk->Load({this, k}, false); code != 0) return code;
+    const PageCounts counts = CountPages(*chunk, first, entry_count_);
+    if (counts.index == 0 && FirstBlockEnd(chunk->GetPage(0)) == chunk_size_) {
+      // A data chunk whose kind byte reads 1: its pages stay as they are.
+      scan.misnamed.push_back(k);
+      scan.held.push_back(k);
+      continue;
+    }
+    // Pages of an index chunk, free ones, or one damaged page among free ones; anything else
+    // is not an index chunk at this chunk size.
+    if (counts.index == 0 && counts.foreign > 1) return kInitGeometry;
+    if (counts.index == 0 && counts.foreign == 1 && !ReservedIsZero(counts.odd)) return kInitGeometry;
+    scan.index.push_back(k);
+    index_chunks_.push_back(std::move(chunk));
+  }
+  return 0;
+}
+
+bool File::GeometryHolds(const MapScan& scan) {
+  // Index pages: a run naming chunks beyond the map speaks for another chunk count. One such
+  // page is damage; several, outnumbering the pages that agree, are not.
+  const uint64_t first = GetNumHeaderChunks();
+  uint64_t pages_agree = 0;
+  uint64_t pages_disagree = 0;
+  for (const auto& chunk : index_chunks_) {
+    for (uint64_t p = 0; p < chunk->GetPageCount(); ++p) {
+      const uint8_t* page = chunk->GetPage(p);
+      const PageLook look = LookAt(page, first, entry_count_);
+      if (look == PageLook::kIndex) {
+        ++(RunInRange(page, first, entry_count_) ? pages_agree : pages_disagree);
+      } else if (look == PageLook::kForeign && LoadU32(page) <= kMaxTrackId && ReservedIsZero(page)) {
+        ++pages_disagree;  // shaped as an index page, its first entry past the map
+      }
+    }
+  }
+  if (pages_disagree >= 2 && pages_disagree > pages_agree) return false;
+  // Data chunks: the first frame's block ends at the chunk end. A first record that ends its
+  // block at another valid chunk size speaks for that size; any other mismatch is damage.
+  AlignedBuffer page;
+  if (!page.Allocate(kPageSize)) return true;
+  uint64_t agree = 0;
+  uint64_t disagree = 0;
+  const uint64_t samples = std::min<uint64_t>(scan.data.size(), kGeometrySamples);
+  for (uint64_t i = 0; i < samples; ++i) {
+    const uint64_t k = scan.data[i * scan.data.size() / samples];
+    if (Read(ChunkOffset(k), page.data(), kPageSize) != 0) continue;
+    const uint64_t end = FirstBlockEnd(page.data());
+    if (end == chunk_size_) {
+      ++agree;
+    } else if (end != 0 && IsValidChunkSize(end)) {
+      ++disagree;
+    }
+  }
+  return disagree <= agree;
+}
+
+int File::RecogniseIndexChunks(MapScan& scan) {
+  // A chunk the map calls free (or gives a kind it does not know) may be an index chunk whose
+  // kind byte was changed: handing it out would destroy the index. The free chunks are looked
+  // at only when what such a loss leaves is seen: data chunks that no index page names and that
+  // cannot all be indexed again from their records (a track with two of them, where a crash
+  // leaves at most its newest one so; or no free index page to take them; or a track without a
+  // page), or a map without any chunk in use (a map page lost whole; in a new store, whose
+  // chunks are unwritten, the reads cost little).
+  const uint64_t first = GetNumHeaderChunks();
+  std::vector<uint64_t> named;
+  std::set<uint32_t> paged;
+  bool free_page = false;
+  for (const auto& chunk : index_chunks_) {
+    for (uint64_t p = 0; p < chunk->GetPageCount(); ++p) {
+      const uint8_t* page = chunk->GetPage(p);
+      const PageLook look = LookAt(page, first, entry_count_);
+      free_page = free_page || look == PageLook::kFree;
+      if (look != PageLook::kIndex) continue;
+      paged.insert(LoadU32(page));
+      for (uint64_t s = 0; s < kSlotsPerPage; ++s) {
+        const uint64_t d = LoadU64(page + kFirstSlotOffset + kIndexEntrySize * s);
+        if (d != 0) named.push_back(d);
+      }
+    }
+  }
+  std::sort(named.begin(), named.end());
+  bool lost = scan.data.empty() && scan.index.empty() && scan.misnamed.empty();
+  for (const auto& [track, chunks] : data_chunks_) {
+    const auto unnamed = std::count_if(chunks.begin(), chunks.end(),
+                                       [&](uint64_t k) { return !std::binary_search(named.begin(), named.end(), k); });
+    lost = lost || unnamed >= 2 || (unnamed == 1 && (!free_page || paged.count(track) == 0));
+  }
+  std::vector<uint64_t> candidates = scan.unknown;
+  if (lost) {
+    for (uint64_t k = first; k < entry_count_; ++k) {
+      if (GetChunkEntry(k).Kind() == kKindFree) candidates.push_back(k);
+    }
+    std::sort(candidates.begin(), candidates.end());
+  }
+  AlignedBuffer page;
+  if (candidates.empty() || !page.Allocate(kPageSize)) return 0;
+  const uint64_t last_page = chunk_size_ - kPageSize;
+  for (const uint64_t k : candidates) {
+    const bool unknown = std::binary_search(scan.unknown.begin(), scan.unknown.end(), k);
+    // Pages are given out from the end of an index chunk, so its last page is the first used.
+    bool looks_index = false;
+    bool records = false;
+    for (const uint64_t at : {uint64_t{0}, last_page}) {
+      if (Read(ChunkOffset(k) + at, page.data(), kPageSize) != 0) continue;
+      if (LookAt(page.data(), first, entry_count_) == PageLook::kIndex && LoadU32(page.data()) <= kMaxTrackId &&
+          HasRun(page.data())) {
+        looks_index = true;
+      }
+      if (at == 0) records = FirstBlockEnd(page.data()) == chunk_size_;
+    }
+    if (looks_index) {
+      const uint64_t loaded = index_chunks_.size() + scan.recognised.size();
+      if ((loaded + 1) * chunk_size_ > kMaxIndexChunkBytes) return kIndexChunkAlloc;
+      auto chunk = std::make_unique<IndexChunk>();
+      if (chunk->Load({this, k}, false) == 0) {
+        const PageCounts counts = CountPages(*chunk, first, entry_count_);
+        if (counts.index > 0 && counts.foreign == 0) {
+          scan.mends.emplace_back(k, MapEntry::Make(GetChunkEntry(k).TrackId(), kKindIndex));
+          scan.index.push_back(k);
+          scan.recognised.push_back(std::move(chunk));
+          continue;
+        }
+      }
+    }
+    // A kind no writer uses over frame records: kept out of the free list, not given away.
+    if (unknown && records) scan.held.push_back(k);
+  }
+  std::sort(scan.index.begin(), scan.index.end());
+  std::sort(scan.held.begin(), scan.held.end());
+  return 0;
+}
+
+void File::FindOwners(MapScan& scan) {
+  // A chunk that a valid index entry of track T names, and whose frames begin and end at that
+  // entry's times, is T's whatever its map entry says; unless the map's own track has an entry
+  // that its frames match too, or another track does.
+  const uint64_t first = GetNumHeaderChunks();
+  std::vector<IndexChunk*> chunks;
+  for (const auto& c : index_chunks_) chunks.push_back(c.get());
+  for (const auto& c : scan.recognised) chunks.push_back(c.get());
+  // The earliest entry of each (chunk, track) among the pages, for the chunks in dispute.
+  std::map<std::pair<uint64_t, uint32_t>, IndexEntry> earliest;
+  std::vector<uint64_t> disputed;
+  for (int pass = 0; pass < 2; ++pass) {
+    for (IndexChunk* chunk : chunks) {
+      for (uint64_t p = 0; p < chunk->GetPageCount(); ++p) {
+        uint8_t* page = chunk->GetPage(p);
+        const uint32_t track = LoadU32(page);
+        if (track == 0 || track > kMaxTrackId) continue;
+        IndexPageRef ref;
+        (void)ref.Parse(chunk, page);  // on failure, the run up to the bad entry
+        if (ref.IsEmpty()) continue;
+        for (uint32_t s = ref.GetFirstSlot(); s <= ref.GetLastSlot(); ++s) {
+          const IndexEntry e = ref.GetEntry(s);
+          const bool index = std::binary_search(scan.index.begin(), scan.index.end(), e.chunk);
+          if (e.chunk < first || e.chunk >= entry_count_ || index) continue;
+          if (pass == 0) {
+            if (!(GetChunkEntry(e.chunk) == MapEntry::Make(track, kKindData))) disputed.push_back(e.chunk);
+            continue;
+          }
+          if (!std::binary_search(disputed.begin(), disputed.end(), e.chunk)) continue;
+          auto [it, added] = earliest.emplace(std::make_pair(e.chunk, track), e);
+          if (!added && e.start < it->second.start) it->second = e;
+        }
+      }
+    }
+    std::sort(disputed.begin(), disputed.end());
+    disputed.erase(std::unique(disputed.begin(), disputed.end()), disputed.end());
+  }
+  for (const uint64_t d : disputed) {
+    DataChunk chunk({this, d});
+    const TimesResult times = chunk.GetFrameTimes();
+    if (times.code != 0 || times.times.empty()) continue;
+    const auto has = [&](uint64_t t) { return std::binary_search(times.times.begin(), times.times.end(), t); };
+    const MapEntry entry = GetChunkEntry(d);
+    std::vector<uint32_t> matching;
+    for (auto it = earliest.lower_bound({d, 0}); it != earliest.end() && it->first.first == d; ++it) {
+      if (has(it->second.start) && has(it->second.end)) matching.push_back(it->first.second);
+    }
+    const bool owner_matches = entry.Kind() == kKindData &&
+                               std::find(matching.begin(), matching.end(), entry.TrackId()) != matching.end();
+    if (owner_matches || matching.size() != 1) continue;
+    scan.mends.emplace_back(d, MapEntry::Make(matching.front(), kKindData));
+    scan.held.erase(std::remove(scan.held.begin(), scan.held.end(), d), scan.held.end());
+  }
+}
+
+void File::ListFreeChunks(const MapScan& scan) {
+  // The free list is sized once: grown step by step it would be copied, and fresh memory
+  // touched, several times over.
+  const auto is_free = [&](uint64_t k) {
+    const uint8_t kind = GetChunkEntry(k).Kind();
+    return kind != kKindData && kind != kKindIndex && !std::binary_search(scan.held.begin(), scan.held.end(), k);
+  };
+  uint64_t free_count = 0;
+  for (uint64_t k = GetNumHeaderChunks(); k < entry_count_; ++k) free_count += is_free(k) ? 1 : 0;
+  free_chunks_.reserve(free_count);
+  for (uint64_t k = GetNumHeaderChunks(); k < entry_count_; ++k) {
+    // Free, or a kind this store does not know: free, with its bytes left as they are.
+    if (is_free(k)) free_chunks_.push_back(static_cast<uint32_t>(k));
+  }
+}
+
+int File::ScanIndexPages(std::set<uint32_t>& tracks) {
+  for (const auto& chunk : index_chunks_) {
+    for (uint8_t* page : chunk->GetPages()) {
+      IndexPageRef ref;
+      const int parsed = ref.Parse(chunk.get(), page);
+      if (ref.GetTrackId() == 0) {
+        // Free, whatever its slots hold: it is cleared when it is given out.
+        ListFreeIndexPage(ref);
+      } else if (ref.GetTrackId() > kMaxTrackId) {
+        // No track can own it: free from now on. Its track id is cleared in memory too, so
+        // that no track claims it while it sits on the free list.
+        IndexPageRef free = IndexPageRef::MakeFree(chunk.get(), page);
+        free.SetTrackId(0);
+        ListFreeIndexPage(free);
+      } else if (parsed != 0) {
+        // A bad entry ends the run; the entries before it still index their chunks. The
+        // page is written back trimmed, so that the disk agrees with what is kept.
+        ref.EndRunBefore(ref.GetLastSlot() + 1);
+        if (ref.Write() != 0) return kInitStalePageWrite;
+        tracks.insert(ref.GetTrackId());
+      } else if (ref.IsEmpty()) {
+        // Stale: a track id without entries. Zeroed on disk; free from the next opening on.
+        ref.SetTrackId(0);
+        ref.Clear();
+        if (ref.Write() != 0) return kInitStalePageWrite;
+      } else {
+        tracks.insert(ref.GetTrackId());
+      }
+    }
+  }
+  // Track id 0 marks free pages: no track has it.
+  for (const auto& [track, chunks] : data_chunks_) {
+    if (track != 0) tracks.insert(track);
+  }
+  return 0;
+}
+
+}  // namespace librecorder

@@ -1,0 +1,214 @@
+// The opening's map scan: the geometry checked before anything is written, chunks whose map
+// entry the index and their own pages contradict, and what the scan reads to learn it.
+#include <gtest/gtest.h>
+
+#include "librecorder/file.h"
+#include "librecorder/memory_store.h"
+#include "librecorder/result_codes.h"
+#include "support/store_builder/recorded_store.h"
+
+namespace librecorder {
+namespace {
+
+using store_builder::MapValue;
+using store_builder::RecordedStore;
+using store_builder::StoreBuilder;
+
+constexpr uint64_t C = 262144;
+constexpr uint64_t kId = 0x5C;
+
+// Track 1 in chunks 2-4, track 2 in chunks 5-6; the index chunk is chunk 1.
+RecordedStore TwoTracks(uint64_t chunk_count = 24, uint64_t index_chunk = 1) {
+  return RecordedStore(C, chunk_count, kId, index_chunk,
+                       {{1, {2, 3, 4}, 30, 1000, false}, {2, {5, 6}, 30, 900000, false}});
+}
+
+struct Opened {
+  platform::MemoryFileSystem fs;
+  std::shared_ptr<platform::MemoryFileData> data;
+  File file{0, fs};
+  InitResult result;
+};
+
+void Open(Opened& o, const StoreBuilder& b, uint64_t chunk_size = C) {
+  o.data = librecorder_test::PutStore(o.fs, "/s/store", b);
+  o.result = o.file.Init("/s/store", 0, chunk_size, kId);
+}
+
+// The header's chunk size doubled: the index chunk's place now holds zeros, so it reads as an
+// index chunk of free pages; the data chunks' first records end their blocks at the old size.
+TEST(FileScanGeometry, DataRecordsThatSpeakForAnotherChunkSizeRefuseTheOpening) {
+  RecordedStore recorded(C, 24, kId, 11, {{1, {2, 3, 4}, 30, 1000, false}, {2, {5, 6, 7}, 30, 900000, false}});
+  recorded.builder().SetHeaderField(store_builder::HeaderField::kChunkSize, 2 * C);
+  Opened o;
+  Open(o, recorded.builder(), 2 * C);
+  EXPECT_EQ(o.result.code, kInitGeometry);
+  EXPECT_TRUE(o.data->writes.empty());
+}
+
+TEST(FileScanGeometry, OneFirstRecordEndingElsewhereIsDamageNotGeometry) {
+  RecordedStore recorded = TwoTracks();
+  // Chunk 3's first block made to end at 2C, a valid chunk size; four others end at C.
+  const uint64_t record = recorded.builder().ChunkOffset(3);
+  recorded.builder().PutU32(record, static_cast<uint32_t>(C + C - 150));
+  Opened o;
+  Open(o, recorded.builder());
+  EXPECT_EQ(o.result.code, 0);
+  EXPECT_EQ(o.result.track_ids, (std::vector<uint32_t>{1, 2}));
+}
+
+TEST(FileScanGeometry, PagesNamingChunksPastTheStore) {
+  for (const uint64_t pages : {1, 2, 3}) {
+    SCOPED_TRACE(pages);
+    RecordedStore recorded = TwoTracks();
+    // Further tracks whose pages name chunks beyond the map; the two good pages outvote one or
+    // two of them, not three.
+    for (uint32_t t = 0; t < pages; ++t) recorded.builder().SetIndexPage(1, t, 30 + t, {{0, 40 + t, 5, 6}});
+    Opened o;
+    Open(o, recorded.builder());
+    EXPECT_EQ(o.result.code, pages < 3 ? 0 : kInitGeometry);
+    if (pages == 3) {
+      EXPECT_TRUE(o.data->writes.empty());
+    }
+  }
+}
+
+// What a chunk the map calls an index chunk must look like.
+TEST(FileScanGeometry, AnIndexChunkIsKnownByItsPages) {
+  const struct {
+    const char* name;
+    std::function<void(StoreBuilder&)> damage;
+    int code;
+  } cases[] = {
+      {"one page of frame bytes among free pages",
+       [](StoreBuilder& b) { b.PutBytes(b.PageOffset(7, 3), std::vector<uint8_t>(64, 0xAB)); }, 0},
+      {"two such pages", [](StoreBuilder& b) {
+         b.PutBytes(b.PageOffset(7, 3), std::vector<uint8_t>(64, 0xAB));
+         b.PutBytes(b.PageOffset(7, 9), std::vector<uint8_t>(64, 0xAB));
+       }, kInitGeometry},
+      {"one page whose reserved bytes are not zero", [](StoreBuilder& b) {
+         b.PutBytes(b.PageOffset(7, 3), std::vector<uint8_t>(64, 0xAB));
+         b.PutU8(b.PageOffset(7, 3) + 4090, 1);
+       }, kInitGeometry},
+      {"two such pages beside a page of entries", [](StoreBuilder& b) {
+         b.PutBytes(b.PageOffset(7, 3), std::vector<uint8_t>(64, 0xAB));
+         b.PutBytes(b.PageOffset(7, 9), std::vector<uint8_t>(64, 0xAB));
+         b.SetIndexPage(7, 10, 3, {{0, 8, 1, 2}});
+       }, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    RecordedStore recorded = TwoTracks();
+    recorded.builder().SetMapEntry(7, 0, store_builder::kIndex);
+    c.damage(recorded.builder());
+    Opened o;
+    Open(o, recorded.builder());
+    EXPECT_EQ(o.result.code, c.code);
+    if (c.code != 0) {
+      EXPECT_TRUE(o.data->writes.empty());
+    }
+  }
+}
+
+// A chunk of frame records under a kind that is not "data", which no index entry names, is
+// neither given out nor loaded as an index chunk; its map entry stays as it is.
+TEST(FileScanOwners, UnclaimedFrameRecordsAreHeldBack) {
+  for (const uint8_t kind : {1, 3}) {
+    SCOPED_TRACE(static_cast<int>(kind));
+    RecordedStore recorded = TwoTracks();
+    store_builder::Frame frame;
+    frame.time = 5;
+    frame.payload.assign(100, 1);
+    recorded.builder().SetDataChunk(7, 9, {frame});
+    recorded.builder().SetMapEntry(7, 9, kind);
+    Opened o;
+    Open(o, recorded.builder());
+    ASSERT_EQ(o.result.code, 0);
+    EXPECT_EQ(o.result.track_ids, (std::vector<uint32_t>{1, 2}));
+    const StoreStats stats = o.file.GetStats();
+    EXPECT_EQ(stats.index_chunks, 1u);
+    EXPECT_EQ(stats.free_chunks, 24u - 1 - 1 - 5 - 1);
+    for (uint64_t k = 0; k < 24; ++k) EXPECT_NE(o.file.PopFreeChunk(), 7u);
+    EXPECT_EQ(librecorder_test::ReadStore(*o.data).MapEntry(7), (MapValue{9, kind}));
+    EXPECT_TRUE(o.data->writes.empty());
+  }
+}
+
+// The map gives chunk 3 to track 9, and the entries of tracks 1 and 9 both name it.
+TEST(FileScanOwners, AChunkTwoTracksCouldOwnStaysWithTheMap) {
+  const struct {
+    const char* name;
+    uint32_t map_track;
+    bool second_matches;  // track 9's entry matches chunk 3's frames too
+    uint32_t owner;
+  } cases[] = {
+      {"only track 1's entry matches", 9, false, 1},
+      {"the map's own track matches too", 9, true, 9},
+      {"two tracks match, the map names a third", 5, true, 5},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    RecordedStore recorded = TwoTracks();
+    const uint64_t first = 1000 + 30 * 40 + 10000;  // chunk 3's first frame
+    const uint64_t last = first + 29 * 40;
+    recorded.builder().SetIndexPage(1, 0, 9, {{0, 3, c.second_matches ? first : first + 1, last}});
+    recorded.builder().SetMapEntry(3, c.map_track, store_builder::kData);
+    Opened o;
+    Open(o, recorded.builder());
+    ASSERT_EQ(o.result.code, 0);
+    EXPECT_EQ(o.file.GetChunkEntry(3), MapEntry::Make(c.owner, kKindData));
+    EXPECT_EQ(librecorder_test::ReadStore(*o.data).MapEntry(3), (MapValue{c.owner, 2}));
+  }
+}
+
+// An index chunk named free is looked for only where data chunks that no page names show it
+// lost; a crash leaves at most one such chunk per track, which the track indexes again itself.
+TEST(FileScanOwners, FreeChunksAreReadOnlyWhenAnIndexIsMissing) {
+  const struct {
+    const char* name;
+    std::function<void(StoreBuilder&)> change;
+    bool looked;
+  } cases[] = {
+      {"one chunk a track's pages do not name yet", [](StoreBuilder& b) { b.SetMapEntry(7, 1, store_builder::kData); },
+       false},
+      {"two such chunks", [](StoreBuilder& b) {
+         b.SetMapEntry(7, 1, store_builder::kData);
+         b.SetMapEntry(8, 1, store_builder::kData);
+       }, true},
+      {"one chunk of a track without pages", [](StoreBuilder& b) { b.SetMapEntry(7, 3, store_builder::kData); }, true},
+      {"one such chunk and no free index page", [](StoreBuilder& b) {
+         b.SetMapEntry(7, 1, store_builder::kData);
+         for (uint64_t p = 0; p < 62; ++p) b.SetIndexPage(1, p, 9, {});  // stale pages
+       }, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    RecordedStore recorded = TwoTracks();
+    c.change(recorded.builder());
+    Opened o;
+    Open(o, recorded.builder());
+    ASSERT_EQ(o.result.code, 0);
+    const uint64_t data_chunks = o.file.GetStats().data_chunks;
+    // The map, the index chunk, the first record page of each data chunk, and when an index
+    // chunk is looked for, the first and last page of each free chunk.
+    const uint64_t looked = c.looked ? 2 * 4096 * o.file.GetStats().free_chunks : 0;
+    EXPECT_EQ(o.file.GetBytesRead(), 4096 + C + data_chunks * 4096 + looked);
+  }
+  {
+    RecordedStore recorded = TwoTracks(24, 8);  // the index chunk above the data chunks
+    recorded.builder().SetMapEntry(8, 0, store_builder::kFree);
+    Opened o;
+    Open(o, recorded.builder());
+    ASSERT_EQ(o.result.code, 0);
+    EXPECT_EQ(o.file.GetStats().index_chunks, 1u);
+    EXPECT_EQ(o.result.track_ids, (std::vector<uint32_t>{1, 2}));
+    EXPECT_EQ(librecorder_test::ReadStore(*o.data).MapEntry(8), (MapValue{0, 1})) << "mended";
+    // The map, the first record page of each data chunk, two pages of each of the 18 free
+    // chunks, and the index chunk whole.
+    EXPECT_EQ(o.file.GetBytesRead(), 4096 + 5 * 4096 + 18 * 2 * 4096 + C);
+    EXPECT_EQ(o.data->writes.size(), 1u) << "one map page";
+  }
+}
+
+}  // namespace
+}  // namespace librecorder
