@@ -60,6 +60,7 @@ void Client::CloseConnection() {
 #undef QUARVEX_CANCEL_TABLE
   }
   session->ended = true;
+  session->connecting = false;
   session->writequeue.clear();
   // Closed on the strand, where the session's reads and writes run; an operation in flight
   // completes with operation_aborted.

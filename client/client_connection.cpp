@@ -79,6 +79,7 @@ boost::weak_ptr<sock::ConnectionBlock> Client::Connect(const sock::ProxyParams& 
       return {};
     }
     session = boost::make_shared<Session>(io_context_, strand_);
+    session->connecting = true;
     session_ = session;
   }
   // The caller may hold the client mutex (a request callback does): the socket library takes
@@ -103,7 +104,7 @@ void Client::HandleSocketConnect(const boost::shared_ptr<Session>& session, cons
   bool ended = false;
   {
     ClientLock lock(mutex_);
-    ended = session->ended || session != session_ || destroying_;
+    ended = Ended(session);
   }
   // A connect that Disconnect or a later Connect ended has nothing left to connect.
   if (ended) {
@@ -111,6 +112,7 @@ void Client::HandleSocketConnect(const boost::shared_ptr<Session>& session, cons
     return;
   }
   if (error) {
+    FailConnect(session);
     if (callback) callback(error);
     return;
   }
@@ -118,6 +120,7 @@ void Client::HandleSocketConnect(const boost::shared_ptr<Session>& session, cons
     {
       ClientLock lock(mutex_);
       SetNonBlocking(session);
+      OpenSession(session);
       ReceiveBuffered(session);
     }
     if (callback) callback(error);
@@ -128,6 +131,7 @@ void Client::HandleSocketConnect(const boost::shared_ptr<Session>& session, cons
   boost::system::error_code writeerror;
   boost::asio::write(session->socket->GetSocket(), boost::asio::buffer(request), writeerror);
   if (writeerror) {
+    FailConnect(session);
     if (callback) callback(writeerror);
     return;
   }
@@ -151,7 +155,7 @@ void Client::HandleUpgradeResponse(const boost::shared_ptr<Session>& session, co
   bool accepted = false;
   {
     ClientLock lock(mutex_);
-    ended = session->ended || session != session_ || destroying_;
+    ended = Ended(session);
     if (!ended && !error) {
       const char* data = static_cast<const char*>(session->readbuffer.data().data());
       const std::string_view reply(data, std::min(size, session->readbuffer.size()));
@@ -166,8 +170,14 @@ void Client::HandleUpgradeResponse(const boost::shared_ptr<Session>& session, co
     return;
   }
   if (!accepted) {
+    FailConnect(session);
     Deliver(connectionblock, callback, BadMessage());
     return;
+  }
+  {
+    // What was requested meanwhile goes out behind the upgrade request, after this handler.
+    ClientLock lock(mutex_);
+    OpenSession(session);
   }
   Deliver(connectionblock, callback, boost::system::error_code());
   // Frames that came with the reply are handled now, without waiting for more bytes.
@@ -264,6 +274,22 @@ void Client::SetNonBlocking(const boost::shared_ptr<Session>& session) {
 void Client::EndReceiving(const boost::shared_ptr<Session>& session) {
   session->readbuffer.consume(session->readbuffer.size());
   RaiseDisconnected(session);
+}
+
+bool Client::Ended(const boost::shared_ptr<Session>& session) const {
+  return session->ended || session != session_ || destroying_;
+}
+
+void Client::FailConnect(const boost::shared_ptr<Session>& session) {
+  ClientLock lock(mutex_);
+  if (Ended(session)) return;
+  Disconnect();
+}
+
+void Client::OpenSession(const boost::shared_ptr<Session>& session) {
+  if (Ended(session)) return;
+  session->connecting = false;
+  if (!session->writequeue.empty()) QueueWrite(session);
 }
 
 void Client::RaiseDisconnected(const boost::shared_ptr<Session>& session) {

@@ -20,7 +20,7 @@ void Client::AppendFrame(quarvex::Message message, const uint8_t* payload, size_
   queue.insert(queue.end(), reinterpret_cast<const char*>(bytes.data()),
                reinterpret_cast<const char*>(bytes.data()) + bytes.size());
   if (size != 0) queue.insert(queue.end(), reinterpret_cast<const char*>(payload), reinterpret_cast<const char*>(payload) + size);
-  QueueWrite();
+  QueueWrite(session_);
 }
 
 void Client::Send(const char* data, size_t size) { Send(data, size, nullptr, 0, nullptr, 0, nullptr, 0); }
@@ -43,12 +43,12 @@ void Client::Send(const char* data1, size_t size1, const char* data2, size_t siz
   if (data2) queue.insert(queue.end(), data2, data2 + size2);
   if (data3) queue.insert(queue.end(), data3, data3 + size3);
   if (data4) queue.insert(queue.end(), data4, data4 + size4);
-  if (!queue.empty()) QueueWrite();
+  if (!queue.empty()) QueueWrite(session_);
 }
 
-void Client::QueueWrite() {
-  const boost::shared_ptr<Session>& session = session_;
-  if (session->writing || session->writefailed || destroying_) return;
+void Client::QueueWrite(const boost::shared_ptr<Session>& session) {
+  // While the session connects, its frames wait: the upgrade request goes first.
+  if (session->writing || session->writefailed || session->connecting || destroying_) return;
   // Not owned by a shared pointer (or on its way out): no write can be kept alive.
   const boost::shared_ptr<Client> self = weak_from_this().lock();
   if (!self) return;

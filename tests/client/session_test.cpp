@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "support/fake_proxy/scripted_peer.h"
+#include "support/fake_server/loopback_socket.h"
 #include "tests/client/connection_fixture.h"
 
 namespace quarvex::client::testing {
@@ -17,6 +18,7 @@ namespace {
 
 using quarvex::test::Bytes;
 using quarvex::test::Frame;
+using quarvex::test::UpgradeReply;
 
 const boost::system::error_code kAborted =
     boost::system::errc::make_error_code(boost::system::errc::connection_aborted);
@@ -37,9 +39,11 @@ TEST_F(ConnectionTest, ReleasedWhileConnectingEndsWithConnectionAborted) {
     going->Connect(sock::ProxyParams(), "127.0.0.1", server_.port(), true,
                    [&](const boost::system::error_code& error) { second = error; });
   });
-  // The write that held the client has completed; only the connect, which holds the client
-  // weakly, is left in flight.
-  ASSERT_TRUE(server_.Await([&] { return client_->GetBytesWritten() == 12; }));
+  // The request waits for the connect in the session's queue (nothing goes to the proxy ahead
+  // of the tunnel); only the connect, which holds the client weakly, is in flight.
+  io_.restart();
+  io_.poll();
+  EXPECT_EQ(client_->GetBytesWritten(), 0u);
   const boost::weak_ptr<RecordingClient> weak = client_;
   client_.reset();
   ASSERT_TRUE(weak.expired());
@@ -48,6 +52,72 @@ TEST_F(ConnectionTest, ReleasedWhileConnectingEndsWithConnectionAborted) {
   ASSERT_TRUE(server_.Await([&] { return first.has_value(); }));
   EXPECT_EQ(*first, kAborted);
   EXPECT_EQ(server_.ConnectionCount(), 0u);
+  // The proxy got its CONNECT request and nothing after it.
+  ASSERT_EQ(proxy.Received().size(), 1u);
+  EXPECT_EQ(proxy.Received()[0].rfind("CONNECT ", 0), 0u) << proxy.Received()[0];
+  EXPECT_EQ(proxy.Received()[0].find("\r\n\r\n"), proxy.Received()[0].size() - 4) << proxy.Received()[0];
+}
+
+// A request made while the connect is in flight waits in the session's queue: the upgrade
+// request is the first thing on the wire, the request follows once the upgrade succeeded, and
+// a request made after the connect's callback goes out behind it. "127.1" is no address to
+// the parser, so the resolver reads it (as 127.0.0.1): the socket is not even open yet when
+// the first request is made.
+TEST_F(ConnectionTest, RequestsMadeWhileConnectingFollowTheUpgrade) {
+  server_.Reply(kKeepAliveMessage, Bytes{});
+  for (const std::string host : {"127.0.0.1", "localhost", "127.1"}) {
+    SCOPED_TRACE(host);
+    const size_t index = server_.ConnectionCount();
+    std::optional<boost::system::error_code> result;
+    client_->Connect(sock::ProxyParams(), host, server_.port(), true,
+                     [&](const boost::system::error_code& error) { result = error; });
+    boost::unique_future<KEEPALIVERESPONSE> early = client_->KeepAlive();
+    ASSERT_TRUE(server_.Await([&] { return result.has_value(); }));
+    ASSERT_EQ(*result, boost::system::error_code());
+    boost::unique_future<KEEPALIVERESPONSE> later = client_->KeepAlive();
+    ASSERT_TRUE(WaitReady(early));
+    EXPECT_EQ(early.get().error.code, 0);
+    ASSERT_TRUE(WaitReady(later));
+    EXPECT_EQ(later.get().error.code, 0);
+    const quarvex::test::ConnectionRecord record = server_.Connection(index);
+    EXPECT_EQ(record.upgrade_request, "GET /quarvex HTTP/1.1\r\nHost: " + host + ":" + std::to_string(server_.port()) +
+                                          "\r\nUpgrade: quarvex\r\n\r\n");
+    ASSERT_EQ(record.frames.size(), 2u);
+    EXPECT_EQ(record.frames[0].message, kKeepAliveMessage);
+    EXPECT_EQ(static_cast<uint16_t>(record.frames[1].sequence - record.frames[0].sequence), 1);
+    EXPECT_EQ(CountEvents("Disconnected"), 0);
+  }
+}
+
+// A connect that fails takes the requests made meanwhile with it: they have completed with
+// code 10 when its callback runs, and none of their bytes went anywhere.
+TEST_F(ConnectionTest, RequestsMadeWhileConnectingEndWithAFailedConnect) {
+  const quarvex::test::LoopbackSocket closed(false);
+  server_.SetUpgradeReply(UpgradeReply{.text = "HTTP/1.1 404 Not Found\r\n\r\n"});
+  const struct {
+    const char* name;
+    uint16_t port;
+    boost::system::error_code expected;
+  } cases[] = {{"refused", closed.port(), boost::asio::error::connection_refused},
+               {"upgrade refused", server_.port(), boost::system::errc::make_error_code(boost::system::errc::bad_message)}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::optional<boost::system::error_code> result;
+    std::optional<uint16_t> code_at_callback;
+    boost::unique_future<KEEPALIVERESPONSE> early;
+    client_->Connect(sock::ProxyParams(), "127.0.0.1", c.port, true, [&](const boost::system::error_code& error) {
+      result = error;
+      if (early.is_ready()) code_at_callback = early.get().error.code;
+    });
+    early = client_->KeepAlive();
+    ASSERT_TRUE(server_.Await([&] { return result.has_value(); }));
+    EXPECT_EQ(*result, c.expected);
+    EXPECT_EQ(code_at_callback, std::optional<uint16_t>(10));
+  }
+  EXPECT_EQ(client_->GetBytesWritten(), 0u);
+  ASSERT_EQ(server_.ConnectionCount(), 1u);
+  EXPECT_TRUE(server_.WaitForPeerClose(0));
+  EXPECT_TRUE(server_.Connection(0).frames.empty());
 }
 
 // Disconnect while the connect is in flight: the connect completes with connection_aborted,
