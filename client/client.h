@@ -48,6 +48,10 @@ class Session;
 // frame that announces a larger body disconnects the client.
 inline constexpr size_t kMaxUpgradeReply = 16 * 1024;
 inline constexpr uint32_t kMaxFrameBody = 64u << 20;
+// Output bound: the bytes one session may hold that its peer has not taken yet (the write in
+// flight and the frames queued behind it). A frame or Send that would pass it fails the
+// session as a failed write does, and its requests end with code 10 (see Connect).
+inline constexpr size_t kMaxQueuedBytes = size_t{32} << 20;
 
 class Client : public boost::enable_shared_from_this<Client> {
  public:
@@ -67,8 +71,8 @@ class Client : public boost::enable_shared_from_this<Client> {
   // nothing; while the client is being destroyed the callback runs at once with that code.
   // Requests made while the session connects wait in its queue: they go out after the upgrade
   // request once the connect succeeds (the upgrade request is always the first bytes on the
-  // wire), and a connect that fails ends the session through Disconnect, so they complete
-  // with code 10 before the callback runs.
+  // wire), and a connect that fails (or a session whose queue passes kMaxQueuedBytes) ends
+  // the session through Disconnect, so they complete with code 10 before the callback runs.
   // A connect cancelled through its handle before it connected leaves them to their time-outs
   // or the next Connect or Disconnect. `callback` may be empty.
   virtual boost::weak_ptr<sock::ConnectionBlock> Connect(const sock::ProxyParams& proxyparams, const std::string& host,
@@ -181,7 +185,7 @@ class Client : public boost::enable_shared_from_this<Client> {
   // Raises Disconnected under the client mutex, once per session, and only while that
   // session is the current one.
   void RaiseDisconnected(const boost::shared_ptr<Session>& session);
-  // Whether `session` is over for its connect: ended, replaced, or the client going.
+  // Whether `session` is over for its connect: ended, failed, replaced, or the client going.
   bool Ended(const boost::shared_ptr<Session>& session) const;
   // A connect of `session` that failed: while it is still the current session, Disconnect
   // ends it and fails the requests made meanwhile with code 10.
@@ -192,6 +196,10 @@ class Client : public boost::enable_shared_from_this<Client> {
   // The send path (client_send.cpp): frames go to the current session's queue; the write
   // pump on the strand sends the whole queue as one write.
   void AppendFrame(quarvex::Message message, const uint8_t* payload, size_t size);
+  // Whether `size` more bytes fit the current session's bound; when they do not, the session
+  // fails (OverflowSession) and nothing is queued.
+  bool Admit(size_t size);
+  void OverflowSession(const boost::shared_ptr<Session>& session);
   void QueueWrite(const boost::shared_ptr<Session>& session);
   void StartWrite(const boost::shared_ptr<Session>& session);
   void HandleWrite(const boost::shared_ptr<Session>& session, const boost::system::error_code& error, size_t size);

@@ -277,7 +277,9 @@ void Client::EndReceiving(const boost::shared_ptr<Session>& session) {
 }
 
 bool Client::Ended(const boost::shared_ptr<Session>& session) const {
-  return session->ended || session != session_ || destroying_;
+  // A session whose queue failed while it connected never reports success: the failure ends
+  // it from the strand (OverflowSession).
+  return session->ended || session->writefailed || session != session_ || destroying_;
 }
 
 void Client::FailConnect(const boost::shared_ptr<Session>& session) {
