@@ -79,8 +79,10 @@ class Client : public boost::enable_shared_from_this<Client> {
                                                          uint16_t port, bool upgrade, ConnectCallback callback);
   // Fails every waiting request of every table with code 10, then ends the current session:
   // its socket is closed on the strand and its queued frames are dropped. A request made from
-  // a callback during the sweep sends nothing and completes with code 10 too. Derived clients
-  // that override it call it from their override.
+  // a callback during the sweep sends nothing and completes with code 10 too. A callback that
+  // throws ends only its own request: the sweep goes on through every table, the session
+  // ends, and then the first exception is rethrown. Derived clients that override it call it
+  // from their override.
   virtual void Disconnect();
 
 #define QUARVEX_DECLARE_EVENT(Callback, event, parameters, arguments) virtual void Callback parameters = 0;

@@ -4,6 +4,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -118,6 +119,28 @@ TEST_F(ConnectionTest, RequestsMadeWhileConnectingEndWithAFailedConnect) {
   ASSERT_EQ(server_.ConnectionCount(), 1u);
   EXPECT_TRUE(server_.WaitForPeerClose(0));
   EXPECT_TRUE(server_.Connection(0).frames.empty());
+}
+
+// A callback that throws during Disconnect's sweep ends only its own request: the sweep goes
+// on through the rest of that table and the later tables, the socket is closed, and then
+// Disconnect passes the exception on. The client connects again as usual.
+TEST_F(ConnectionTest, ACallbackThatThrowsDoesNotStopTheSweep) {
+  ASSERT_EQ(Connect(), boost::system::error_code());
+  boost::unique_future<KEEPALIVERESPONSE> older = client_->KeepAlive();
+  client_->KeepAlive([](std::chrono::nanoseconds, const KEEPALIVERESPONSE&) { throw std::runtime_error("callback"); });
+  boost::unique_future<SUBSCRIBERESPONSE> later = client_->Subscribe(utility::Version(1, 44, 0));
+  ASSERT_TRUE(server_.WaitForFrameCount(3));
+  EXPECT_THROW(client_->Disconnect(), std::runtime_error);
+  ASSERT_TRUE(older.is_ready());
+  EXPECT_EQ(older.get().error.code, 10);
+  ASSERT_TRUE(later.is_ready());
+  EXPECT_EQ(later.get().error.code, 10);
+  EXPECT_TRUE(server_.WaitForPeerClose(0));
+  server_.Reply(kKeepAliveMessage, Bytes{});
+  ASSERT_EQ(Connect(), boost::system::error_code());
+  boost::unique_future<KEEPALIVERESPONSE> again = client_->KeepAlive();
+  ASSERT_TRUE(WaitReady(again));
+  EXPECT_EQ(again.get().error.code, 0);
 }
 
 // Disconnect while the connect is in flight: the connect completes with connection_aborted,
