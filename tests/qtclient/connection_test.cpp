@@ -168,6 +168,35 @@ TEST_F(QtConnectionTest, RequestWrappersPassThrough) {
   EXPECT_EQ(flatbuffers::GetRoot<quarvex::RemoveFileRequest>(remove->body.data())->token(), 42u);
 }
 
+// The wrappers take an empty callback as none: the connect and the requests go ahead and end
+// without calling anything, and neither the I/O context nor Disconnect's sweep throws.
+TEST_F(QtConnectionTest, EmptyCallbacksAreNone) {
+  flatbuffers::FlatBufferBuilder nonce;
+  nonce.Finish(quarvex::CreateGetAuthenticationNonceResponse(nonce, nonce.CreateString("n0nce")));
+  server_.Reply(22, quarvex::test::Bytes(nonce.GetBufferPointer(), nonce.GetBufferPointer() + nonce.GetSize()));
+  EXPECT_NO_THROW(connection_->Connect({}));
+  EXPECT_NO_THROW(connection_->GetAuthenticationNonce({}));
+  EXPECT_NO_THROW(connection_->Subscribe({}));
+  EXPECT_NO_THROW(connection_->Authenticate("user", "digest", "n0nce", "", 3, {}));
+  EXPECT_NO_THROW(connection_->RemoveFile(42, {}));
+  bool answered = false;
+  connection_->GetAuthenticationNonce(
+      [&](std::chrono::nanoseconds, const quarvex::client::GETAUTHENTICATIONNONCERESPONSE& response) {
+        answered = response.error.code == 0;
+      });
+  bool waited = false;
+  EXPECT_NO_THROW(waited = server_.Await([&] { return answered; }));
+  EXPECT_TRUE(waited);
+  // Every request went out (the ones made while connecting after the upgrade).
+  EXPECT_EQ(server_.Frames(22).size(), 2u);
+  EXPECT_EQ(server_.Frames(quarvex::test::kSubscribeMessage).size(), 1u);
+  EXPECT_EQ(server_.Frames(8).size(), 1u);
+  EXPECT_EQ(server_.Frames(29).size(), 1u);
+  EXPECT_NO_THROW(connection_->Disconnect());
+  EXPECT_NO_THROW(server_.Await([&] { return disconnects_ == 1; }));
+  EXPECT_EQ(disconnects_, 1);
+}
+
 // Released with a request waiting whose callback asks again on code 10 and connects again:
 // the destruction guard is set before the sweep, so the retry completes at once with code 10
 // and sends nothing, and the Connect ends with connection_aborted at once.
