@@ -87,16 +87,16 @@ TEST_F(ConnectionTest, AWriteLargerThanTheSocketTakesArrivesWholeAndInOrder) {
   ASSERT_TRUE(server_.Await([&] { return client_->GetBytesWritten() == big.size() + 12; }));
 }
 
+// After 65535 requests the next carries sequence 0; the counter is set there rather than
+// counted up by 65535 requests, whose time-outs would race a slow machine's sending.
 TEST_F(ConnectionTest, SequenceWrapsToZero) {
   ASSERT_EQ(Connect(), boost::system::error_code());
-  for (int i = 0; i < 65535; ++i) client_->KeepAlive();
-  client_->KeepAlive();
-  client_->KeepAlive();
-  const std::optional<Frame> wrapped = server_.WaitForFrame(kKeepAliveMessage, 65536, std::chrono::seconds(60));
-  const std::optional<Frame> after = server_.WaitForFrame(kKeepAliveMessage, 65537, std::chrono::seconds(60));
-  ASSERT_TRUE(wrapped && after);
-  EXPECT_EQ(wrapped->sequence, 0);
-  EXPECT_EQ(after->sequence, 1);
+  client_->SetSequence(65534);
+  for (int i = 0; i < 3; ++i) client_->KeepAlive();
+  ASSERT_TRUE(server_.WaitForFrameCount(3));
+  std::vector<uint16_t> sequences;
+  for (const Frame& frame : server_.Frames()) sequences.push_back(frame.sequence);
+  EXPECT_EQ(sequences, (std::vector<uint16_t>{65535, 0, 1}));
 }
 
 // The second Connect closes the first socket while a read and a write of it are outstanding;
