@@ -189,9 +189,10 @@ class Client : public boost::enable_shared_from_this<Client> {
   void RaiseDisconnected(const boost::shared_ptr<Session>& session);
   // Whether `session` is over for its connect: ended, failed, replaced, or the client going.
   bool Ended(const boost::shared_ptr<Session>& session) const;
-  // A connect of `session` that failed: while it is still the current session, Disconnect
-  // ends it and fails the requests made meanwhile with code 10.
-  void FailConnect(const boost::shared_ptr<Session>& session);
+  // A connect of `session` that failed (or whose queue failed): while it is still the current
+  // session, Disconnect ends it and fails the requests made meanwhile with code 10; then
+  // `report` gives the connect's outcome, also when a callback of that sweep throws.
+  void FailConnect(const boost::shared_ptr<Session>& session, const std::function<void()>& report);
   // Ends the connecting state of `session`: what was queued meanwhile goes out.
   void OpenSession(const boost::shared_ptr<Session>& session);
 

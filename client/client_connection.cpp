@@ -108,12 +108,15 @@ void Client::HandleSocketConnect(const boost::shared_ptr<Session>& session, cons
   }
   // A connect that Disconnect or a later Connect ended has nothing left to connect.
   if (ended) {
-    if (callback) callback(Aborted());
+    FailConnect(session, [&] {
+      if (callback) callback(Aborted());
+    });
     return;
   }
   if (error) {
-    FailConnect(session);
-    if (callback) callback(error);
+    FailConnect(session, [&] {
+      if (callback) callback(error);
+    });
     return;
   }
   if (!upgrade) {
@@ -131,8 +134,9 @@ void Client::HandleSocketConnect(const boost::shared_ptr<Session>& session, cons
   boost::system::error_code writeerror;
   boost::asio::write(session->socket->GetSocket(), boost::asio::buffer(request), writeerror);
   if (writeerror) {
-    FailConnect(session);
-    if (callback) callback(writeerror);
+    FailConnect(session, [&] {
+      if (callback) callback(writeerror);
+    });
     return;
   }
   SetNonBlocking(session);
@@ -166,12 +170,11 @@ void Client::HandleUpgradeResponse(const boost::shared_ptr<Session>& session, co
     }
   }
   if (ended) {
-    Deliver(connectionblock, callback, Aborted());
+    FailConnect(session, [&] { Deliver(connectionblock, callback, Aborted()); });
     return;
   }
   if (!accepted) {
-    FailConnect(session);
-    Deliver(connectionblock, callback, BadMessage());
+    FailConnect(session, [&] { Deliver(connectionblock, callback, BadMessage()); });
     return;
   }
   {
@@ -282,10 +285,17 @@ bool Client::Ended(const boost::shared_ptr<Session>& session) const {
   return session->ended || session->writefailed || session != session_ || destroying_;
 }
 
-void Client::FailConnect(const boost::shared_ptr<Session>& session) {
-  ClientLock lock(mutex_);
-  if (Ended(session)) return;
-  Disconnect();
+void Client::FailConnect(const boost::shared_ptr<Session>& session, const std::function<void()>& report) {
+  try {
+    ClientLock lock(mutex_);
+    // Also a session whose queue failed while it connected: its requests end before the report.
+    if (!session->ended && session == session_ && !destroying_) Disconnect();
+  } catch (...) {
+    // A request callback of the sweep threw: the connect is still reported, then that goes on.
+    report();
+    throw;
+  }
+  report();
 }
 
 void Client::OpenSession(const boost::shared_ptr<Session>& session) {

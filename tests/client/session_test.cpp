@@ -1,6 +1,7 @@
 // The lifetime of one connection's session: a client released or disconnected while it
 // connects, a reconnect from a callback while a read is in flight, and callbacks that request
 // again while Disconnect's sweep runs.
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -119,6 +120,30 @@ TEST_F(ConnectionTest, RequestsMadeWhileConnectingEndWithAFailedConnect) {
   ASSERT_EQ(server_.ConnectionCount(), 1u);
   EXPECT_TRUE(server_.WaitForPeerClose(0));
   EXPECT_TRUE(server_.Connection(0).frames.empty());
+}
+
+// The sweep of a failed connect runs the callbacks of the requests made meanwhile: one that
+// throws passes its exception on out of the I/O context, and the connect is reported all the
+// same.
+TEST_F(ConnectionTest, AFailedConnectIsReportedWhenARequestCallbackThrows) {
+  const quarvex::test::LoopbackSocket closed(false);
+  std::optional<boost::system::error_code> result;
+  client_->Connect(sock::ProxyParams(), "127.0.0.1", closed.port(), true,
+                   [&](const boost::system::error_code& error) { result = error; });
+  client_->KeepAlive([](std::chrono::nanoseconds, const KEEPALIVERESPONSE&) { throw std::runtime_error("callback"); });
+  bool thrown = false;
+  const auto deadline = std::chrono::steady_clock::now() + quarvex::test::kDefaultWait;
+  while (!result && std::chrono::steady_clock::now() < deadline) {
+    try {
+      io_.restart();
+      io_.run_one_for(std::chrono::milliseconds(100));
+    } catch (const std::runtime_error&) {
+      thrown = true;
+    }
+  }
+  EXPECT_TRUE(thrown);
+  ASSERT_TRUE(result.has_value());
+  EXPECT_EQ(*result, boost::asio::error::connection_refused);
 }
 
 // A callback that throws during Disconnect's sweep ends only its own request: the sweep goes
