@@ -1,5 +1,6 @@
 #include "client/client.h"
 
+#include <exception>
 #include <type_traits>
 
 #include <boost/smart_ptr/make_shared.hpp>
@@ -50,20 +51,38 @@ void Client::CloseConnection() {
   // The session of this call: a callback of the sweep may connect a new one, which is not
   // this call's to end.
   const boost::shared_ptr<Session> session = session_;
+  // A callback that throws ends only its own request: the sweep goes on with the rest of its
+  // table and every later one, the session ends, and the first exception is passed on after.
+  // A table that fails without giving up an entry is left to its requests' time-outs.
+  std::exception_ptr failure;
+  const auto cancel = [&failure](PendingTable& table) {
+    while (true) {
+      const size_t before = table.Size();
+      try {
+        table.CancelAll();
+        return;
+      } catch (...) {
+        if (!failure) failure = std::current_exception();
+        if (table.Size() >= before) return;
+      }
+    }
+  };
   {
     struct Sweep {
       int& depth;
       ~Sweep() { --depth; }
     } sweep{++sweeping_};
-#define QUARVEX_CANCEL_TABLE(request) request##requests_.CancelAll();
+#define QUARVEX_CANCEL_TABLE(request) cancel(request##requests_);
     QUARVEX_PENDING_TABLES(QUARVEX_CANCEL_TABLE)
 #undef QUARVEX_CANCEL_TABLE
   }
   session->ended = true;
+  session->connecting = false;
   session->writequeue.clear();
   // Closed on the strand, where the session's reads and writes run; an operation in flight
   // completes with operation_aborted.
   session->socket->Close();
+  if (failure) std::rethrow_exception(failure);
 }
 
 void Client::MessageReceived(quarvex::Message, uint32_t) {}

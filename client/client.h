@@ -4,8 +4,9 @@
 // abstract: a program derives from it and implements the event callbacks. A client always
 // lives in a boost::shared_ptr; its asynchronous operations hold shared or weak pointers to it.
 // Each Connect makes a new session (socket and buffers); Disconnect ends the current one, and
-// everything that touches a session's socket and buffers runs on the client's strand. With a
-// mutex, the client may be used from any thread while several threads run the I/O context.
+// everything that touches a session's socket (its connect and name resolution included) runs
+// on the client's strand. With a mutex, the client may be used from any thread (Connect on one,
+// Disconnect or requests on another) while several threads run the I/O context.
 
 #include <atomic>
 #include <chrono>
@@ -47,6 +48,10 @@ class Session;
 // frame that announces a larger body disconnects the client.
 inline constexpr size_t kMaxUpgradeReply = 16 * 1024;
 inline constexpr uint32_t kMaxFrameBody = 64u << 20;
+// Output bound: the bytes one session may hold that its peer has not taken yet (the write in
+// flight and the frames queued behind it). A frame or Send that would pass it fails the
+// session as a failed write does, and its requests end with code 10 (see Connect).
+inline constexpr size_t kMaxQueuedBytes = size_t{32} << 20;
 
 class Client : public boost::enable_shared_from_this<Client> {
  public:
@@ -64,12 +69,20 @@ class Client : public boost::enable_shared_from_this<Client> {
   // Disconnects first, then connects a new session. A connect that Disconnect, a later
   // Connect or the client's destruction ends completes with connection_aborted and starts
   // nothing; while the client is being destroyed the callback runs at once with that code.
+  // Requests made while the session connects wait in its queue: they go out after the upgrade
+  // request once the connect succeeds (the upgrade request is always the first bytes on the
+  // wire), and a connect that fails (or a session whose queue passes kMaxQueuedBytes) ends
+  // the session through Disconnect, so they complete with code 10 before the callback runs.
+  // A connect cancelled through its handle before it connected leaves them to their time-outs
+  // or the next Connect or Disconnect. `callback` may be empty.
   virtual boost::weak_ptr<sock::ConnectionBlock> Connect(const sock::ProxyParams& proxyparams, const std::string& host,
                                                          uint16_t port, bool upgrade, ConnectCallback callback);
   // Fails every waiting request of every table with code 10, then ends the current session:
   // its socket is closed on the strand and its queued frames are dropped. A request made from
-  // a callback during the sweep sends nothing and completes with code 10 too. Derived clients
-  // that override it call it from their override.
+  // a callback during the sweep sends nothing and completes with code 10 too. A callback that
+  // throws ends only its own request: the sweep goes on through every table, the session
+  // ends, and then the first exception is rethrown. Derived clients that override it call it
+  // from their override.
   virtual void Disconnect();
 
 #define QUARVEX_DECLARE_EVENT(Callback, event, parameters, arguments) virtual void Callback parameters = 0;
@@ -174,11 +187,23 @@ class Client : public boost::enable_shared_from_this<Client> {
   // Raises Disconnected under the client mutex, once per session, and only while that
   // session is the current one.
   void RaiseDisconnected(const boost::shared_ptr<Session>& session);
+  // Whether `session` is over for its connect: ended, failed, replaced, or the client going.
+  bool Ended(const boost::shared_ptr<Session>& session) const;
+  // A connect of `session` that failed (or whose queue failed): while it is still the current
+  // session, Disconnect ends it and fails the requests made meanwhile with code 10; then
+  // `report` gives the connect's outcome, also when a callback of that sweep throws.
+  void FailConnect(const boost::shared_ptr<Session>& session, const std::function<void()>& report);
+  // Ends the connecting state of `session`: what was queued meanwhile goes out.
+  void OpenSession(const boost::shared_ptr<Session>& session);
 
   // The send path (client_send.cpp): frames go to the current session's queue; the write
   // pump on the strand sends the whole queue as one write.
   void AppendFrame(quarvex::Message message, const uint8_t* payload, size_t size);
-  void QueueWrite();
+  // Whether `size` more bytes fit the current session's bound; when they do not, the session
+  // fails (OverflowSession) and nothing is queued.
+  bool Admit(size_t size);
+  void OverflowSession(const boost::shared_ptr<Session>& session);
+  void QueueWrite(const boost::shared_ptr<Session>& session);
   void StartWrite(const boost::shared_ptr<Session>& session);
   void HandleWrite(const boost::shared_ptr<Session>& session, const boost::system::error_code& error, size_t size);
   void FailWrite(const boost::shared_ptr<Session>& session);

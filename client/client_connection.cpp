@@ -79,6 +79,7 @@ boost::weak_ptr<sock::ConnectionBlock> Client::Connect(const sock::ProxyParams& 
       return {};
     }
     session = boost::make_shared<Session>(io_context_, strand_);
+    session->connecting = true;
     session_ = session;
   }
   // The caller may hold the client mutex (a request callback does): the socket library takes
@@ -103,21 +104,26 @@ void Client::HandleSocketConnect(const boost::shared_ptr<Session>& session, cons
   bool ended = false;
   {
     ClientLock lock(mutex_);
-    ended = session->ended || session != session_ || destroying_;
+    ended = Ended(session);
   }
   // A connect that Disconnect or a later Connect ended has nothing left to connect.
   if (ended) {
-    if (callback) callback(Aborted());
+    FailConnect(session, [&] {
+      if (callback) callback(Aborted());
+    });
     return;
   }
   if (error) {
-    if (callback) callback(error);
+    FailConnect(session, [&] {
+      if (callback) callback(error);
+    });
     return;
   }
   if (!upgrade) {
     {
       ClientLock lock(mutex_);
       SetNonBlocking(session);
+      OpenSession(session);
       ReceiveBuffered(session);
     }
     if (callback) callback(error);
@@ -128,7 +134,9 @@ void Client::HandleSocketConnect(const boost::shared_ptr<Session>& session, cons
   boost::system::error_code writeerror;
   boost::asio::write(session->socket->GetSocket(), boost::asio::buffer(request), writeerror);
   if (writeerror) {
-    if (callback) callback(writeerror);
+    FailConnect(session, [&] {
+      if (callback) callback(writeerror);
+    });
     return;
   }
   SetNonBlocking(session);
@@ -151,7 +159,7 @@ void Client::HandleUpgradeResponse(const boost::shared_ptr<Session>& session, co
   bool accepted = false;
   {
     ClientLock lock(mutex_);
-    ended = session->ended || session != session_ || destroying_;
+    ended = Ended(session);
     if (!ended && !error) {
       const char* data = static_cast<const char*>(session->readbuffer.data().data());
       const std::string_view reply(data, std::min(size, session->readbuffer.size()));
@@ -162,12 +170,17 @@ void Client::HandleUpgradeResponse(const boost::shared_ptr<Session>& session, co
     }
   }
   if (ended) {
-    Deliver(connectionblock, callback, Aborted());
+    FailConnect(session, [&] { Deliver(connectionblock, callback, Aborted()); });
     return;
   }
   if (!accepted) {
-    Deliver(connectionblock, callback, BadMessage());
+    FailConnect(session, [&] { Deliver(connectionblock, callback, BadMessage()); });
     return;
+  }
+  {
+    // What was requested meanwhile goes out behind the upgrade request, after this handler.
+    ClientLock lock(mutex_);
+    OpenSession(session);
   }
   Deliver(connectionblock, callback, boost::system::error_code());
   // Frames that came with the reply are handled now, without waiting for more bytes.
@@ -264,6 +277,31 @@ void Client::SetNonBlocking(const boost::shared_ptr<Session>& session) {
 void Client::EndReceiving(const boost::shared_ptr<Session>& session) {
   session->readbuffer.consume(session->readbuffer.size());
   RaiseDisconnected(session);
+}
+
+bool Client::Ended(const boost::shared_ptr<Session>& session) const {
+  // A session whose queue failed while it connected never reports success: the failure ends
+  // it from the strand (OverflowSession).
+  return session->ended || session->writefailed || session != session_ || destroying_;
+}
+
+void Client::FailConnect(const boost::shared_ptr<Session>& session, const std::function<void()>& report) {
+  try {
+    ClientLock lock(mutex_);
+    // Also a session whose queue failed while it connected: its requests end before the report.
+    if (!session->ended && session == session_ && !destroying_) Disconnect();
+  } catch (...) {
+    // A request callback of the sweep threw: the connect is still reported, then that goes on.
+    report();
+    throw;
+  }
+  report();
+}
+
+void Client::OpenSession(const boost::shared_ptr<Session>& session) {
+  if (Ended(session)) return;
+  session->connecting = false;
+  if (!session->writequeue.empty()) QueueWrite(session);
 }
 
 void Client::RaiseDisconnected(const boost::shared_ptr<Session>& session) {

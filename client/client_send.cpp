@@ -1,6 +1,9 @@
 // The send path: frames numbered by the sequence counter, collected in the current session's
 // queue; the write pump on the strand sends the whole queue as one write, so that frames made
 // while a write is in flight go out together with the next one.
+#include <cstdint>
+#include <vector>
+
 #include <boost/asio/bind_executor.hpp>
 #include <boost/asio/buffer.hpp>
 #include <boost/asio/post.hpp>
@@ -14,13 +17,40 @@ namespace quarvex::client {
 
 void Client::AppendFrame(quarvex::Message message, const uint8_t* payload, size_t size) {
   ++sequence_;
+  if (!Admit(MessageHeader::kSize + size)) return;
   const MessageHeader header(static_cast<uint32_t>(size), false, false, message, sequence_);
   const auto bytes = header.Encode();
   std::vector<char>& queue = session_->writequeue;
   queue.insert(queue.end(), reinterpret_cast<const char*>(bytes.data()),
                reinterpret_cast<const char*>(bytes.data()) + bytes.size());
   if (size != 0) queue.insert(queue.end(), reinterpret_cast<const char*>(payload), reinterpret_cast<const char*>(payload) + size);
-  QueueWrite();
+  QueueWrite(session_);
+}
+
+bool Client::Admit(size_t size) {
+  const boost::shared_ptr<Session>& session = session_;
+  // Nothing more is written on a session whose write failed: its frames are not kept.
+  if (session->writefailed) return false;
+  const size_t held = session->writebuffer.size() + session->writequeue.size();
+  if (size <= kMaxQueuedBytes && held <= kMaxQueuedBytes - size) return true;
+  OverflowSession(session);
+  return false;
+}
+
+void Client::OverflowSession(const boost::shared_ptr<Session>& session) {
+  // The peer does not take what it is sent (or the connect never ends): the session fails as
+  // a failed write does, and its memory goes at once. Its requests end with code 10 once the
+  // request that passed the bound is registered, from the strand.
+  session->writefailed = true;
+  std::vector<char>().swap(session->writequeue);
+  session->socket->Close();
+  const boost::shared_ptr<Client> self = weak_from_this().lock();
+  if (!self) return;
+  boost::asio::post(strand_, [self, session] {
+    ClientLock lock(self->mutex_);
+    if (session == self->session_ && !session->ended && !self->destroying_) self->Disconnect();
+    self->RaiseDisconnected(session);
+  });
 }
 
 void Client::Send(const char* data, size_t size) { Send(data, size, nullptr, 0, nullptr, 0, nullptr, 0); }
@@ -38,17 +68,23 @@ void Client::Send(const char* data1, size_t size1, const char* data2, size_t siz
                   const char* data4, size_t size4) {
   ClientLock lock(mutex_);
   if (destroying_) return;
+  // The pieces' total, saturated: whatever passes the bound fails alike.
+  size_t total = 0;
+  for (const size_t piece : {size1, data2 ? size2 : 0, data3 ? size3 : 0, data4 ? size4 : 0}) {
+    total = piece > SIZE_MAX - total ? SIZE_MAX : total + piece;
+  }
+  if (!Admit(total)) return;
   std::vector<char>& queue = session_->writequeue;
   queue.insert(queue.end(), data1, data1 + size1);
   if (data2) queue.insert(queue.end(), data2, data2 + size2);
   if (data3) queue.insert(queue.end(), data3, data3 + size3);
   if (data4) queue.insert(queue.end(), data4, data4 + size4);
-  if (!queue.empty()) QueueWrite();
+  if (!queue.empty()) QueueWrite(session_);
 }
 
-void Client::QueueWrite() {
-  const boost::shared_ptr<Session>& session = session_;
-  if (session->writing || session->writefailed || destroying_) return;
+void Client::QueueWrite(const boost::shared_ptr<Session>& session) {
+  // While the session connects, its frames wait: the upgrade request goes first.
+  if (session->writing || session->writefailed || session->connecting || destroying_) return;
   // Not owned by a shared pointer (or on its way out): no write can be kept alive.
   const boost::shared_ptr<Client> self = weak_from_this().lock();
   if (!self) return;
@@ -62,7 +98,8 @@ void Client::QueueWrite() {
 void Client::StartWrite(const boost::shared_ptr<Session>& session) {
   session->writebuffer.clear();
   session->writebuffer.swap(session->writequeue);
-  if (session->writebuffer.empty()) {
+  if (session->writebuffer.empty() || session->writefailed) {
+    session->writebuffer.clear();
     session->writing = false;
     return;
   }
@@ -82,6 +119,7 @@ void Client::StartWrite(const boost::shared_ptr<Session>& session) {
     }
     byteswritten_ += sent;
     if (sent == session->writebuffer.size()) {
+      session->writebuffer.clear();
       session->writing = false;
       return;
     }
@@ -109,6 +147,7 @@ void Client::FailWrite(const boost::shared_ptr<Session>& session) {
   // The failed bytes are dropped and nothing more is written on this session.
   session->writing = false;
   session->writefailed = true;
+  session->writebuffer.clear();
   session->writequeue.clear();
   boost::system::error_code ignored;
   session->socket->GetSocket().close(ignored);

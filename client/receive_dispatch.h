@@ -2,7 +2,9 @@
 // The receive dispatch: every received frame, by its message number, either completes a
 // waiting request (its record goes to the pending table of its kind) or calls one of the
 // client's event callbacks. Frames with a number without a case, bodies that cannot be
-// inflated, unreadable event bodies and events with the error bit are dropped silently.
+// inflated, unreadable event bodies and events with the error bit are dropped silently; so is
+// a frame for which the memory runs out (inflating it, copying out an event's values, or in
+// an event's callback): no allocation failure leaves the dispatch.
 //
 // Dispatch<Client> works on any client type that has one pending table per request kind,
 // named `<request>requests_` with Set(sequence, record), and the event callbacks of the
@@ -15,8 +17,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <new>
 #include <optional>
 #include <span>
+#include <stdexcept>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -155,14 +159,20 @@ void Dispatch(Client& client, DispatchBuffers& buffers, bool error, bool compres
   const typename Routes<Client>::Case handler = Routes<Client>::Find(message);
   if (handler == nullptr) return;
   if (size > kMaxDispatchBody || (data == nullptr && size != 0)) return;
-  std::span<const uint8_t> body(data, size);
-  if (compressed) {
-    std::optional<std::span<const uint8_t>> inflated = buffers.inflate.Inflate(data, size);
-    if (!inflated || inflated->size() > kMaxDispatchBody) return;
-    body = *inflated;
+  // Running out of memory drops the frame, as an over-budget event is dropped; a reply's
+  // decoder makes code 4 of the same failure itself, and a reply lost here ends by its time-out.
+  try {
+    std::span<const uint8_t> body(data, size);
+    if (compressed) {
+      std::optional<std::span<const uint8_t>> inflated = buffers.inflate.Inflate(data, size);
+      if (!inflated || inflated->size() > kMaxDispatchBody) return;
+      body = *inflated;
+    }
+    FrameBody frame(body, buffers.aligned);
+    handler(client, error, sequence, frame);
+  } catch (const std::bad_alloc&) {
+  } catch (const std::length_error&) {
   }
-  FrameBody frame(body, buffers.aligned);
-  handler(client, error, sequence, frame);
 }
 
 }  // namespace quarvex::client

@@ -26,6 +26,7 @@ class Session {
   boost::asio::streambuf readbuffer;  // touched by the receive loop's completions only
   std::vector<char> writebuffer;      // the bytes of the write in flight
   std::vector<char> writequeue;       // frames made since; the next write takes them all
+  bool connecting = false;    // Connect made it and its outcome is not known yet: frames wait
   bool writing = false;       // a write is posted or in flight
   bool writefailed = false;   // nothing more is written on this session
   bool ended = false;         // Disconnect ended it; its completions start nothing new

@@ -46,16 +46,18 @@ size_t Connection::GetNumStreams() {
 
 boost::weak_ptr<sock::ConnectionBlock> Connection::Connect(
     boost::function<void(const boost::system::error_code&)> callback) {
-  return quarvex::client::Client::Connect(proxyparams_, address_.toStdString(), port_, true,
-                                          [callback](const boost::system::error_code& error) { callback(error); });
+  quarvex::client::Client::ConnectCallback wrapped;
+  if (callback) wrapped = [callback](const boost::system::error_code& error) { callback(error); };
+  return quarvex::client::Client::Connect(proxyparams_, address_.toStdString(), port_, true, std::move(wrapped));
 }
 
 namespace {
 
 // The Boost function, copied into the client's std::function; it runs wherever and whenever
-// the client runs the callback.
+// the client runs the callback. An empty one stays empty, so the client calls nothing.
 template <typename R>
 quarvex::client::Client::RequestCallback<R> Wrap(Connection::Callback<R> callback) {
+  if (!callback) return {};
   return [callback](std::chrono::nanoseconds elapsed, const R& response) { callback(elapsed, response); };
 }
 

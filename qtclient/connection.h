@@ -43,6 +43,8 @@ class Connection : public QObject, public quarvex::client::Client {
              const sock::ProxyParams& proxyparams, const QString& address, uint16_t port);
   ~Connection() override;
 
+  // The wrappers pass an empty callback on as none: the connect or request goes ahead and
+  // nothing is called when it ends.
   boost::weak_ptr<sock::ConnectionBlock> Connect(boost::function<void(const boost::system::error_code&)> callback);
   boost::weak_ptr<quarvex::client::ConnectionBlock> Subscribe(
       boost::function<void(std::chrono::nanoseconds, const quarvex::client::SUBSCRIBERESPONSE&)> callback);

@@ -2,18 +2,23 @@
 // How a callback's argument becomes the parameter of its signal: by the parameter's type.
 // Standard texts become QStrings decoded from UTF-8, vectors become QVectors where the signal
 // asks for one, order and total-data pairs become their records, scope texts a
-// client::Scopes, image bytes a QImage (null when they do not decode); everything whose type
-// already matches is passed on as it is.
+// client::Scopes, image bytes a QImage (null when they do not decode, or when their header
+// claims more than kMaxUserMessagePixels); everything whose type already matches is passed on
+// as it is.
 
 #include <cstdint>
+#include <limits>
 #include <string>
 #include <type_traits>
 #include <utility>
 #include <vector>
 
+#include <QtCore/QBuffer>
+#include <QtCore/QByteArray>
 #include <QtCore/QString>
 #include <QtCore/QVector>
 #include <QtGui/QImage>
+#include <QtGui/QImageReader>
 
 #include <boost/optional/optional.hpp>
 
@@ -21,6 +26,11 @@
 #include "qtclient/signal_types.h"
 
 namespace client::conversion {
+
+// The largest picture a server's user message carries: a frame of an 8K camera. A JPEG header
+// of a few hundred bytes may claim far more (10000 x 10000 pixels cost 381 MiB and seconds of
+// decoding), so the size is read first and a larger picture is not decoded.
+inline constexpr qint64 kMaxUserMessagePixels = qint64{7680} * 4320;
 
 template <typename To>
 struct As {};
@@ -64,8 +74,14 @@ inline Scopes Convert(As<Scopes>, const std::vector<std::string>& scopes) { retu
 
 // Qt's own image plugins read the bytes; bytes that are no JPEG give a null image.
 inline QImage Convert(As<QImage>, const std::vector<uint8_t>& bytes) {
-  if (bytes.empty()) return QImage();
-  return QImage::fromData(bytes.data(), static_cast<int>(bytes.size()), "JPG");
+  if (bytes.empty() || bytes.size() > static_cast<size_t>(std::numeric_limits<int>::max())) return QImage();
+  QByteArray data = QByteArray::fromRawData(reinterpret_cast<const char*>(bytes.data()), static_cast<int>(bytes.size()));
+  QBuffer buffer(&data);
+  buffer.open(QIODevice::ReadOnly);
+  QImageReader reader(&buffer, "JPG");
+  const QSize size = reader.size();
+  if (!size.isValid() || qint64{size.width()} * size.height() > kMaxUserMessagePixels) return QImage();
+  return reader.read();
 }
 
 // The parameter of type `To` for one argument: the argument itself when the types match.

@@ -36,24 +36,40 @@ void Socket::Close() {
 
 void Socket::ResolveOnStrand(const std::string& host, uint16_t port, ResolveHandler handler) {
   auto self = shared_from_this();
-  Resolve(host, port,
-          [self, handler = std::move(handler)](const boost::system::error_code& error, Endpoints endpoints) {
-            boost::asio::dispatch(self->strand_, [handler, error, endpoints = std::move(endpoints)]() mutable {
-              handler(error, std::move(endpoints));
-            });
-          });
+  // The resolver is started on the strand, where Close cancels it; an attempt abandoned before
+  // its turn there looks nothing up.
+  boost::asio::dispatch(strand_, [self, host, port, handler = std::move(handler)]() mutable {
+    if (self->Abandoned()) {
+      boost::asio::post(self->strand_, [handler = std::move(handler)] {
+        handler(boost::asio::error::operation_aborted, Endpoints());
+      });
+      return;
+    }
+    self->Resolve(host, port,
+                  [self, handler = std::move(handler)](const boost::system::error_code& error, Endpoints endpoints) {
+                    boost::asio::dispatch(self->strand_,
+                                          [handler, error, endpoints = std::move(endpoints)]() mutable {
+                                            handler(error, std::move(endpoints));
+                                          });
+                  });
+  });
 }
 
 void Socket::StartConnect(const boost::asio::ip::tcp::endpoint& endpoint,
                           std::function<void(const boost::system::error_code&)> handler) {
-  if (Abandoned()) {
-    boost::asio::post(strand_, [handler = std::move(handler)] { handler(boost::asio::error::operation_aborted); });
-    return;
-  }
-  boost::asio::ip::tcp::socket& socket = GetSocket();
-  socket.async_connect(endpoint, boost::asio::bind_executor(strand_, std::move(handler)));
-  boost::system::error_code ignored;
-  socket.set_option(boost::asio::ip::tcp::no_delay(true), ignored);
+  auto self = shared_from_this();
+  // Opened and connected on the strand, where Close closes it: whichever runs first, the other
+  // sees its effect, and a socket closed first is never opened again.
+  boost::asio::dispatch(strand_, [self, endpoint, handler = std::move(handler)]() mutable {
+    if (self->Abandoned()) {
+      boost::asio::post(self->strand_, [handler = std::move(handler)] { handler(boost::asio::error::operation_aborted); });
+      return;
+    }
+    boost::asio::ip::tcp::socket& socket = self->GetSocket();
+    socket.async_connect(endpoint, boost::asio::bind_executor(self->strand_, std::move(handler)));
+    boost::system::error_code ignored;
+    socket.set_option(boost::asio::ip::tcp::no_delay(true), ignored);
+  });
 }
 
 boost::system::error_code InvalidArgument() {

@@ -1,9 +1,11 @@
 #pragma once
 // The socket library's base class: the caller's TCP socket and the proxy handshakes that
 // run on it (HTTP CONNECT with Digest authentication, SOCKS5). Every handshake runs as
-// asynchronous steps on the socket's strand and reports its outcome once, through its
-// completion; nothing throws across a completion. Once Close has been called, no further
-// address (direct or proxy) is tried.
+// asynchronous steps on the socket's strand, its first step (name resolution or the TCP
+// connect) included, and reports its outcome once, through its completion; nothing throws
+// across a completion. A handshake may be started on any thread and Close called from any
+// other: once Close has been called, no further address (direct or proxy) is tried and no
+// name is looked up.
 
 #include <atomic>
 #include <cstdint>
@@ -77,18 +79,19 @@ class Socket : public boost::enable_shared_from_this<Socket> {
  protected:
   Socket(boost::asio::io_context& io, Strand strand);
 
-  // Resolves (host, port) for a TCP connect with the address-configured flag; the handler
-  // runs on the I/O context (the callers move on to the strand). Tests replace it to hand out
-  // fixed endpoint lists.
+  // Resolves (host, port) for a TCP connect with the address-configured flag; called on the
+  // strand, its handler runs on the I/O context (the callers move on to the strand). Tests
+  // replace it to hand out fixed endpoint lists.
   virtual void Resolve(const std::string& host, uint16_t port, ResolveHandler handler);
 
-  // Starts a connect of GetSocket() and switches TCP_NODELAY on right after the start; the
-  // handler runs on the strand. Once the owner closed or cancelled the attempt (Abandoned),
-  // nothing starts and the handler gets operation_aborted.
+  // Starts a connect of GetSocket() on the strand and switches TCP_NODELAY on right after the
+  // start; the handler runs on the strand. Once the owner closed or cancelled the attempt
+  // (Abandoned), nothing starts and the handler gets operation_aborted.
   void StartConnect(const boost::asio::ip::tcp::endpoint& endpoint,
                     std::function<void(const boost::system::error_code&)> handler);
   virtual bool Abandoned() const { return closed_; }
-  // Runs `handler` with the resolution's outcome on the strand.
+  // Starts the resolution on the strand and runs `handler` with its outcome there; an
+  // abandoned attempt gets operation_aborted without a look-up.
   void ResolveOnStrand(const std::string& host, uint16_t port, ResolveHandler handler);
 
   Strand strand_;

@@ -71,6 +71,7 @@ void Socket::Socks5Connect(ROUTINGTYPE command, const std::string& proxyhostname
 void Socket::HandleSocks5DestinationResolve(const std::shared_ptr<Socks5Handshake>& state,
                                             const boost::system::error_code& error,
                                             const Endpoints& endpoints) {
+  if (Abandoned()) return state->completion(boost::asio::error::operation_aborted, std::string(), 0);
   if (error) return state->Fail();
   for (const tcp::endpoint& endpoint : endpoints) {
     state->destinations.push_back(AddressEntry(endpoint.address(), endpoint.port()));
@@ -90,6 +91,7 @@ void Socket::ResolveSocks5Proxy(const std::shared_ptr<Socks5Handshake>& state) {
 void Socket::HandleSocks5ProxyResolve(const std::shared_ptr<Socks5Handshake>& state,
                                       const boost::system::error_code& error,
                                       const Endpoints& endpoints) {
+  if (Abandoned()) return state->completion(boost::asio::error::operation_aborted, std::string(), 0);
   if (error || endpoints.empty()) return state->Fail();
   state->proxy_endpoints = endpoints;
   state->proxy_index = 0;

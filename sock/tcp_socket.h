@@ -1,8 +1,9 @@
 #pragma once
 // An outgoing TCP connection, opened asynchronously: directly, through an HTTP CONNECT
 // proxy or through a SOCKS5 proxy. The caller's completion runs exactly once, unless the
-// caller cancels through the returned handle first (sock::CancelConnect). Every completion
-// runs on the strand; after a cancel or Close no further address is tried.
+// caller cancels through the returned handle first (sock::CancelConnect). Every step and
+// every completion runs on the strand, so Connect on one thread and Close on another are
+// ordered there; after a cancel or Close no further address is tried.
 
 #include <boost/shared_ptr.hpp>
 #include <boost/weak_ptr.hpp>

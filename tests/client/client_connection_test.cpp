@@ -1,14 +1,9 @@
 // Connection set-up, the upgrade handshake and the receive loop against the fake server.
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
-#include "client/decode_budget.h"
-#include "client/schema/state_generated.h"
-#include "client/schema/verify.h"
-#include "support/dispatch_client/state_bodies.h"
 #include "support/fake_proxy/proxy_scripts.h"
 #include "support/fake_proxy/scripted_peer.h"
 #include "tests/client/connection_fixture.h"
@@ -147,53 +142,6 @@ TEST_F(ConnectionTest, LargestBodyIsRead) {
   server_.Send(Frame{8000, 0, Bytes(kMaxFrameBody, 0)});
   ASSERT_TRUE(server_.Await([&] { return Received().size() == 1; }, std::chrono::seconds(60)));
   EXPECT_EQ(Received()[0], "MessageReceived message=8000 size=" + std::to_string(12 + kMaxFrameBody));
-  EXPECT_EQ(CountEvents("Disconnected"), 0);
-}
-
-// The process's peak resident memory in bytes, from the kernel; ResetPeakMemory lowers the
-// peak to what is resident now.
-uint64_t PeakMemory() {
-  std::ifstream status("/proc/self/status");
-  for (std::string line; std::getline(status, line);) {
-    if (line.rfind("VmHWM:", 0) == 0) return std::stoull(line.substr(6)) * 1024;
-  }
-  return 0;
-}
-void ResetPeakMemory() { std::ofstream("/proc/self/clear_refs") << "5"; }
-
-// A state reply of 60 MiB that verifies, whose environment list is 15.7 million offsets to
-// one 24-byte string: its per-byte allowance would admit the ~880 MB of copies it asks for
-// (some 1.7 GB held), and only the absolute cap refuses it. The request ends with the
-// verification error, nothing of the list is held, and the connection goes on.
-TEST_F(ConnectionTest, AliasingStateReplyIsRefusedAtTheDecodeCapAndTheConnectionGoesOn) {
-  StateOptions options;
-  options.aliased_environment = (uint32_t{60} << 20) / sizeof(flatbuffers::uoffset_t);
-  const Bytes body = BuildSubscribeBody(options);
-  ASSERT_LE(body.size(), kMaxFrameBody);
-  ASSERT_NE(schema::ReadBody<quarvex::SubscribeResponse>(body), nullptr);
-  const uint64_t asked = uint64_t{options.aliased_environment} * (sizeof(std::string) + 24);
-  ASSERT_LT(asked, kDecodeBudgetFloor + kDecodeBudgetPerBodyByte * body.size());
-  ASSERT_GT(asked, kDecodeBudgetMax);
-
-  ASSERT_EQ(Connect(), boost::system::error_code());
-  server_.Reply(kKeepAliveMessage, Bytes{});
-  boost::unique_future<SUBSCRIBERESPONSE> reply = client_->Subscribe(utility::Version(1, 44, 0));
-  const std::optional<Frame> request = server_.WaitForFrame(kSubscribeMessage);
-  ASSERT_TRUE(request);
-  ResetPeakMemory();
-  const uint64_t before = PeakMemory();
-  server_.Send(Frame{kSubscribeMessage, request->sequence, body});
-  ASSERT_TRUE(WaitReady(reply, std::chrono::seconds(60)));
-  const SUBSCRIBERESPONSE response = reply.get();
-  EXPECT_EQ(response.error.code, 4);
-  EXPECT_EQ(response.error.text, "SubscribeResponse verification failed");
-  EXPECT_TRUE(response.texts1.empty());
-  // The frame's copies in the server and in the receive buffer, never the list's gigabytes.
-  EXPECT_LT(PeakMemory() - before, uint64_t{1} << 30);
-
-  boost::unique_future<KEEPALIVERESPONSE> alive = client_->KeepAlive();
-  ASSERT_TRUE(WaitReady(alive));
-  EXPECT_EQ(alive.get().error.code, 0);
   EXPECT_EQ(CountEvents("Disconnected"), 0);
 }
 

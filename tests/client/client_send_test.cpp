@@ -87,16 +87,16 @@ TEST_F(ConnectionTest, AWriteLargerThanTheSocketTakesArrivesWholeAndInOrder) {
   ASSERT_TRUE(server_.Await([&] { return client_->GetBytesWritten() == big.size() + 12; }));
 }
 
+// After 65535 requests the next carries sequence 0; the counter is set there rather than
+// counted up by 65535 requests, whose time-outs would race a slow machine's sending.
 TEST_F(ConnectionTest, SequenceWrapsToZero) {
   ASSERT_EQ(Connect(), boost::system::error_code());
-  for (int i = 0; i < 65535; ++i) client_->KeepAlive();
-  client_->KeepAlive();
-  client_->KeepAlive();
-  const std::optional<Frame> wrapped = server_.WaitForFrame(kKeepAliveMessage, 65536, std::chrono::seconds(60));
-  const std::optional<Frame> after = server_.WaitForFrame(kKeepAliveMessage, 65537, std::chrono::seconds(60));
-  ASSERT_TRUE(wrapped && after);
-  EXPECT_EQ(wrapped->sequence, 0);
-  EXPECT_EQ(after->sequence, 1);
+  client_->SetSequence(65534);
+  for (int i = 0; i < 3; ++i) client_->KeepAlive();
+  ASSERT_TRUE(server_.WaitForFrameCount(3));
+  std::vector<uint16_t> sequences;
+  for (const Frame& frame : server_.Frames()) sequences.push_back(frame.sequence);
+  EXPECT_EQ(sequences, (std::vector<uint16_t>{65535, 0, 1}));
 }
 
 // The second Connect closes the first socket while a read and a write of it are outstanding;
@@ -132,7 +132,8 @@ TEST_F(ConnectionTest, FailedWriteOfAnEarlierConnectionLeavesTheNextOpen) {
                    [&](const boost::system::error_code& error) { connected = error; });
   ASSERT_TRUE(server_.Await([&] { return connected.has_value(); }));
   ASSERT_EQ(*connected, boost::system::error_code());
-  const std::vector<char> flood(64u << 20, 0);
+  // More than the socket takes, and within the session's bound.
+  const std::vector<char> flood(24u << 20, 0);
   client_->Send(flood.data(), flood.size());
   io_.restart();
   io_.poll();
@@ -145,6 +146,52 @@ TEST_F(ConnectionTest, FailedWriteOfAnEarlierConnectionLeavesTheNextOpen) {
   EXPECT_EQ(reply.get().error.code, 0);
   EXPECT_FALSE(server_.Connection(0).peer_closed);
   EXPECT_EQ(CountEvents("Disconnected"), 0);
+}
+
+// To a peer that takes nothing (a listener that never reads), a session holds no more than
+// kMaxQueuedBytes, connected or still waiting for its upgrade reply: the Send that passes the
+// bound fails the session as a failed write does. Disconnected is raised once, the waiting
+// request ends with code 10, an upgrade still awaited ends with connection_aborted, and nothing
+// more is queued or written on that session.
+TEST_F(ConnectionTest, AQueueThatPassesItsBoundFailsTheSession) {
+  const std::vector<char> piece(1u << 20, 0);
+  for (const bool upgrade : {false, true}) {
+    SCOPED_TRACE(upgrade ? "awaiting the upgrade reply" : "connected");
+    const quarvex::test::LoopbackSocket listener(true);
+    ASSERT_NE(listener.port(), 0);
+    client_->Clear();
+    std::optional<boost::system::error_code> connected;
+    client_->Connect(sock::ProxyParams(), "127.0.0.1", listener.port(), upgrade,
+                     [&](const boost::system::error_code& error) { connected = error; });
+    if (!upgrade) {
+      ASSERT_TRUE(server_.Await([&] { return connected.has_value(); }));
+      ASSERT_EQ(*connected, boost::system::error_code());
+    }
+    boost::unique_future<KEEPALIVERESPONSE> waiting = client_->KeepAlive();
+    size_t given = 0;
+    while (CountEvents("Disconnected") == 0 && given < 4 * kMaxQueuedBytes) {
+      client_->Send(piece.data(), piece.size());
+      given += piece.size();
+      io_.restart();
+      io_.poll();
+    }
+    EXPECT_EQ(CountEvents("Disconnected"), 1);
+    // The bound plus what the kernel's buffers took.
+    EXPECT_LT(given, 2 * kMaxQueuedBytes);
+    ASSERT_TRUE(waiting.is_ready());
+    EXPECT_EQ(waiting.get().error.code, 10);
+    if (upgrade) {
+      ASSERT_TRUE(server_.Await([&] { return connected.has_value(); }));
+      EXPECT_EQ(*connected, boost::system::errc::make_error_code(boost::system::errc::connection_aborted));
+    }
+    const uint64_t written = client_->GetBytesWritten();
+    client_->Send(piece.data(), piece.size());
+    boost::unique_future<KEEPALIVERESPONSE> later = client_->KeepAlive();
+    io_.restart();
+    io_.poll();
+    EXPECT_EQ(client_->GetBytesWritten(), written);
+    EXPECT_EQ(CountEvents("Disconnected"), 1);
+  }
 }
 
 TEST_F(ConnectionTest, RequestWithoutConnectionFailsItsWrite) {

@@ -3,9 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <fstream>
 #include <string>
 
+#include "client/client.h"
+#include "client/decode_budget.h"
 #include "client/schema/state_generated.h"
+#include "client/schema/verify.h"
 #include "client/state_responses.h"
 #include "support/dispatch_client/bodies.h"
 #include "support/dispatch_client/dispatch_client.h"
@@ -229,6 +234,49 @@ TEST(ConvertersStateTest, ABodyWhoseOffsetsAliasOneStringIsRefusedByTheDecodeBud
   EXPECT_EQ(client.subscriberequests_.Records()[0].second.error.code, 4);
   EXPECT_EQ(client.subscriberequests_.Records()[0].second.error.text, "SubscribeResponse verification failed");
   EXPECT_TRUE(client.subscriberequests_.Records()[0].second.texts1.empty());
+}
+
+// The process's peak resident memory in bytes, from the kernel; ResetPeakMemory lowers the
+// peak to what is resident now.
+uint64_t PeakMemory() {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.rfind("VmHWM:", 0) == 0) return std::stoull(line.substr(6)) * 1024;
+  }
+  return 0;
+}
+void ResetPeakMemory() { std::ofstream("/proc/self/clear_refs") << "5"; }
+
+// A state reply of 60 MiB that verifies, whose environment list is 15.7 million offsets to
+// one 24-byte string: its per-byte allowance would admit the ~880 MB of copies it asks for
+// (some 1.7 GB held), and only the absolute cap refuses it. The reply ends with the
+// verification error, nothing of the list is held, and the next frame is handled as usual.
+// Without the network, so that no request's time-out races the decoding on a slow machine.
+TEST(ConvertersStateTest, AnAliasingReplyOf60MiBIsRefusedAtTheAbsoluteCap) {
+  StateOptions options;
+  options.aliased_environment = (uint32_t{60} << 20) / sizeof(flatbuffers::uoffset_t);
+  const Bytes body = BuildSubscribeBody(options);
+  ASSERT_LE(body.size(), kMaxFrameBody);
+  ASSERT_NE(schema::ReadBody<quarvex::SubscribeResponse>(body), nullptr);
+  const uint64_t asked = uint64_t{options.aliased_environment} * (sizeof(std::string) + 24);
+  ASSERT_LT(asked, kDecodeBudgetFloor + kDecodeBudgetPerBodyByte * body.size());
+  ASSERT_GT(asked, kDecodeBudgetMax);
+
+  DispatchClient client;
+  ResetPeakMemory();
+  const uint64_t before = PeakMemory();
+  client.HandleMessage(false, false, 37, 5, body);
+  ASSERT_EQ(client.subscriberequests_.Records().size(), 1u);
+  const SUBSCRIBERESPONSE& response = client.subscriberequests_.Records()[0].second;
+  EXPECT_EQ(response.error.code, 4);
+  EXPECT_EQ(response.error.text, "SubscribeResponse verification failed");
+  EXPECT_TRUE(response.texts1.empty());
+  // At most the capped copies, never the list's gigabytes.
+  EXPECT_LT(PeakMemory() - before, uint64_t{1} << 30);
+
+  client.HandleMessage(false, false, 27, 6, Bytes{});
+  ASSERT_EQ(client.keepaliverequests_.Records().size(), 1u);
+  EXPECT_EQ(client.keepaliverequests_.Records()[0].second.error.code, 0);
 }
 
 }  // namespace

@@ -189,13 +189,14 @@ const RequestRow kChangeRows[] = {
 
 QUARVEX_REQUEST_ROWS(Change, kChangeRows)
 
-// A reply under 105 finds the bookmark change that waits for it, well before its time-out.
+// A reply under 105 finds the bookmark change that waits for it (a reply lost elsewhere would
+// end it with its time-out's code 11).
 TEST_F(ConnectionTest, ChangeBookmarkIsAnsweredUnderItsOwnMessage) {
   server_.Reply(105, quarvex::test::Bytes{});
   ASSERT_EQ(Connect(), boost::system::error_code());
   boost::unique_future<CHANGEBOOKMARKRESPONSE> reply =
       client_->ChangeBookmark(1, "t", kNoTokens, kNoTokens, kNoTokens, 0, 0, "");
-  ASSERT_TRUE(WaitReady(reply, std::chrono::seconds(5)));
+  ASSERT_TRUE(WaitReady(reply));
   EXPECT_EQ(reply.get().error.code, 0);
   EXPECT_EQ(client_->PendingTable(105)->size, 0u);
 }

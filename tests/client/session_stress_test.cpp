@@ -1,12 +1,14 @@
 // Disconnect and Connect from the main thread, a few hundred times, while two threads run the
 // I/O context and the server pushes frames: every connect callback runs once, every request
-// ends, and nothing touches a session's socket or buffers from two threads at once; and
-// reconnects from request callbacks on those threads (these tests are meant for the
-// ThreadSanitizer build too, scripts/tsan).
+// ends, and nothing touches a session's socket or buffers from two threads at once; Connect on
+// one thread while another disconnects or requests; and reconnects from request callbacks on
+// those threads (these tests are meant for the ThreadSanitizer build too, scripts/tsan).
 #include <atomic>
 #include <chrono>
 #include <future>
 #include <memory>
+#include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -79,6 +81,76 @@ TEST(SessionStress, DisconnectAndConnectWhileFramesArriveOnTwoThreads) {
   const boost::weak_ptr<RecordingClient> weak = client;
   client.reset();
   EXPECT_TRUE(weak.expired());
+}
+
+// Connect in a loop on this thread while another thread disconnects, or makes a KeepAlive,
+// every 100 microseconds, and two threads run the I/O context. The start of each connect (the
+// socket's connect, or the resolution of a name: "127.1" goes through the resolver) runs on
+// the strand like the close, so nothing touches a socket or resolver from two threads at once
+// (ThreadSanitizer reports it otherwise); a request made while a connect is in flight waits
+// for the upgrade, so the upgrade request is the first thing every connection carries; every
+// connect reports once, and every request ends with its reply or code 10.
+TEST(SessionStress, ConnectOnOneThreadWhileAnotherDisconnectsOrRequests) {
+  constexpr int kConnects = 120;
+  const boost::system::error_code aborted = boost::system::errc::make_error_code(boost::system::errc::connection_aborted);
+  for (const std::string host : {"127.0.0.1", "127.1"}) {
+    for (const bool disconnect : {true, false}) {
+      SCOPED_TRACE(host + (disconnect ? " disconnect" : " keep-alive"));
+      quarvex::test::FakeServer server;
+      server.Reply(kKeepAlive, Bytes{});
+      boost::asio::io_context io;
+      auto work = boost::asio::make_work_guard(io);
+      auto client = boost::make_shared<RecordingClient>(io, boost::make_shared<std::recursive_mutex>());
+      std::vector<std::thread> threads;
+      for (int i = 0; i < 2; ++i) threads.emplace_back([&io] { io.run(); });
+      std::atomic<bool> done{false};
+      std::vector<boost::unique_future<KEEPALIVERESPONSE>> requests;
+      std::thread other([&] {
+        while (!done) {
+          if (disconnect) {
+            client->Disconnect();
+          } else {
+            requests.push_back(client->KeepAlive());
+          }
+          std::this_thread::sleep_for(std::chrono::microseconds(100));
+        }
+      });
+      int connected = 0;
+      for (int round = 0; round < kConnects; ++round) {
+        auto calls = std::make_shared<std::atomic<int>>(0);
+        auto outcome = std::make_shared<std::promise<boost::system::error_code>>();
+        std::future<boost::system::error_code> result = outcome->get_future();
+        client->Connect(sock::ProxyParams(), host, server.port(), true,
+                        [calls, outcome](const boost::system::error_code& error) {
+                          if (++*calls == 1) outcome->set_value(error);
+                        });
+        ASSERT_EQ(result.wait_for(std::chrono::seconds(10)), std::future_status::ready) << round;
+        const boost::system::error_code error = result.get();
+        EXPECT_TRUE(!error || error == aborted) << round << ": " << error.message();
+        connected += error ? 0 : 1;
+        EXPECT_EQ(calls->load(), 1) << round;
+      }
+      done = true;
+      other.join();
+      client->Disconnect();
+      for (auto& request : requests) {
+        ASSERT_TRUE(request.is_ready());
+        const uint16_t code = request.get().error.code;
+        EXPECT_TRUE(code == 0 || code == 10) << code;
+      }
+      if (!disconnect) {
+        EXPECT_EQ(connected, kConnects);
+      }
+      for (size_t i = 0; i < server.ConnectionCount(); ++i) {
+        const std::string upgrade = server.Connection(i).upgrade_request;
+        if (!upgrade.empty()) {
+          EXPECT_EQ(upgrade.rfind("GET /quarvex HTTP/1.1\r\n", 0), 0u) << i;
+        }
+      }
+      work.reset();
+      for (std::thread& thread : threads) thread.join();
+    }
+  }
 }
 
 // A request callback, which runs under the client mutex, reconnects; the new connect's

@@ -9,6 +9,9 @@
 #include <string>
 #include <vector>
 
+#include <QtCore/QBuffer>
+#include <QtGui/QImage>
+
 #include "client/schema/common_generated.h"
 #include "client/schema/files_generated.h"
 #include "client/schema/server_settings_generated.h"
@@ -166,6 +169,93 @@ TEST_F(QtConnectionTest, RequestWrappersPassThrough) {
   const std::optional<Frame> remove = server_.WaitForFrame(29);
   ASSERT_TRUE(remove);
   EXPECT_EQ(flatbuffers::GetRoot<quarvex::RemoveFileRequest>(remove->body.data())->token(), 42u);
+}
+
+// The wrappers take an empty callback as none: the connect and the requests go ahead and end
+// without calling anything, and neither the I/O context nor Disconnect's sweep throws.
+TEST_F(QtConnectionTest, EmptyCallbacksAreNone) {
+  flatbuffers::FlatBufferBuilder nonce;
+  nonce.Finish(quarvex::CreateGetAuthenticationNonceResponse(nonce, nonce.CreateString("n0nce")));
+  server_.Reply(22, quarvex::test::Bytes(nonce.GetBufferPointer(), nonce.GetBufferPointer() + nonce.GetSize()));
+  EXPECT_NO_THROW(connection_->Connect({}));
+  EXPECT_NO_THROW(connection_->GetAuthenticationNonce({}));
+  EXPECT_NO_THROW(connection_->Subscribe({}));
+  EXPECT_NO_THROW(connection_->Authenticate("user", "digest", "n0nce", "", 3, {}));
+  EXPECT_NO_THROW(connection_->RemoveFile(42, {}));
+  bool answered = false;
+  connection_->GetAuthenticationNonce(
+      [&](std::chrono::nanoseconds, const quarvex::client::GETAUTHENTICATIONNONCERESPONSE& response) {
+        answered = response.error.code == 0;
+      });
+  bool waited = false;
+  EXPECT_NO_THROW(waited = server_.Await([&] { return answered; }));
+  EXPECT_TRUE(waited);
+  // Every request went out (the ones made while connecting after the upgrade).
+  EXPECT_EQ(server_.Frames(22).size(), 2u);
+  EXPECT_EQ(server_.Frames(quarvex::test::kSubscribeMessage).size(), 1u);
+  EXPECT_EQ(server_.Frames(8).size(), 1u);
+  EXPECT_EQ(server_.Frames(29).size(), 1u);
+  EXPECT_NO_THROW(connection_->Disconnect());
+  EXPECT_NO_THROW(server_.Await([&] { return disconnects_ == 1; }));
+  EXPECT_EQ(disconnects_, 1);
+}
+
+// A JPEG whose frame header (SOF0) claims `width` x `height` pixels, whatever it holds.
+QByteArray JpegClaiming(int width, int height) {
+  QImage image(16, 16, QImage::Format_RGB32);
+  image.fill(Qt::blue);
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  image.save(&buffer, "JPG");
+  const int frame = bytes.indexOf(QByteArray("\xff\xc0", 2));
+  if (frame < 0 || frame + 9 > bytes.size()) return {};
+  bytes[frame + 5] = static_cast<char>(height >> 8);
+  bytes[frame + 6] = static_cast<char>(height & 0xff);
+  bytes[frame + 7] = static_cast<char>(width >> 8);
+  bytes[frame + 8] = static_cast<char>(width & 0xff);
+  return bytes;
+}
+
+// The picture of a user message is decoded only once its size is known: a small event whose
+// JPEG header claims 10000 x 10000 pixels (381 MiB and seconds to decode), or one a pixel
+// beyond the bound, arrives with a null image, the rest of the event intact; a picture within
+// the bound decodes.
+TEST_F(QtConnectionTest, UserMessagePicturesBeyondTheBoundAreNotDecoded) {
+  struct Received {
+    QString message;
+    QImage image;
+    uint64_t recordingtoken;
+  };
+  std::vector<Received> received;
+  QObject::connect(connection_.get(), &client::Connection::SignalSendUserMessage,
+                   [&](uint64_t, const QString& message, const QImage& image, quarvex::EventActionInputType,
+                       uint64_t recordingtoken) { received.push_back({message, image, recordingtoken}); });
+  Connect();
+  const struct {
+    int width;
+    int height;
+    bool decoded;
+  } cases[] = {{10000, 10000, false}, {7681, 4320, false}, {7680, 4321, false}, {16, 16, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.width << "x" << c.height);
+    const QByteArray jpeg = JpegClaiming(c.width, c.height);
+    ASSERT_FALSE(jpeg.isEmpty());
+    const std::vector<uint8_t> image(jpeg.begin(), jpeg.end());
+    flatbuffers::FlatBufferBuilder builder;
+    builder.Finish(quarvex::CreateSendUserMessageDirect(builder, 5, "look", &image, 3, 7));
+    const quarvex::test::Bytes body(builder.GetBufferPointer(), builder.GetBufferPointer() + builder.GetSize());
+    ASSERT_LT(body.size(), 1024u);
+    received.clear();
+    server_.Send(Frame{8124, 0, body});
+    ASSERT_TRUE(server_.Await([&] { return !received.empty(); }));
+    EXPECT_EQ(received[0].message, "look");
+    EXPECT_EQ(received[0].recordingtoken, 7u);
+    EXPECT_EQ(received[0].image.isNull(), !c.decoded);
+    if (c.decoded) {
+      EXPECT_EQ(received[0].image.size(), QSize(c.width, c.height));
+    }
+  }
 }
 
 // Released with a request waiting whose callback asks again on code 10 and connects again:

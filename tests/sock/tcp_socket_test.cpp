@@ -3,8 +3,16 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 
+#include <atomic>
 #include <cerrno>
+#include <future>
+#include <memory>
 #include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <boost/asio/executor_work_guard.hpp>
 
 #include <gtest/gtest.h>
 
@@ -106,8 +114,9 @@ TEST(TcpSocketDirect, ResolvedEndpointsAreTriedInTurn) {
   EXPECT_EQ(failed.error, boost::asio::error::connection_refused);
 }
 
-// Close during name resolution, or a cancel, ends the attempt before any address is tried,
-// for a direct connect and for both proxy kinds; Close reports operation_aborted once.
+// Close or a cancel ends the attempt before any address is tried, for a direct connect and
+// for both proxy kinds, whether it comes before the name resolution has started on the
+// strand (then nothing is looked up) or while it runs; Close reports operation_aborted once.
 TEST(TcpSocketConnect, CloseOrCancelStopsEveryAddressWalk) {
   fake_proxy::EchoServer echo;
   const struct {
@@ -118,24 +127,29 @@ TEST(TcpSocketConnect, CloseOrCancelStopsEveryAddressWalk) {
                {"http", sock::ProxyParams(1, "walk.test", 1, false, "u", "p"), "127.0.0.1"},
                {"socks5", sock::ProxyParams(2, "walk.test", 1, false, "u", "p"), "127.0.0.1"}};
   for (const auto& kind : kinds) {
-    for (const bool close : {true, false}) {
-      SCOPED_TRACE(testing::Message() << kind.name << (close ? " close" : " cancel"));
-      Harness h;
-      auto socket = h.MakeSocket({{"walk.test", {Loopback(echo.port())}}});
-      Outcome outcome;
-      const auto handle = socket->Connect(kind.proxy, kind.host, 1, h.Record(outcome));
-      if (close) {
-        socket->Close();
-        EXPECT_TRUE(socket->IsClosed());
-      } else {
-        sock::CancelConnect(handle);
+    for (const bool started : {false, true}) {
+      for (const bool close : {true, false}) {
+        SCOPED_TRACE(testing::Message() << kind.name << (started ? " resolving" : " before") << (close ? " close" : " cancel"));
+        Harness h;
+        auto socket = h.MakeSocket({{"walk.test", {Loopback(echo.port())}}});
+        Outcome outcome;
+        const auto handle = socket->Connect(kind.proxy, kind.host, 1, h.Record(outcome));
+        // One handler at a time: the start on the strand asks for the name, whose answer waits.
+        while (started && socket->resolved_.empty() && h.io_.poll_one() != 0) {
+        }
+        if (close) {
+          socket->Close();
+          EXPECT_TRUE(socket->IsClosed());
+        } else {
+          sock::CancelConnect(handle);
+        }
+        EXPECT_TRUE(h.Drain());
+        EXPECT_EQ(outcome.calls, close ? 1 : 0);
+        if (close) {
+          EXPECT_EQ(outcome.error, boost::asio::error::operation_aborted);
+        }
+        EXPECT_EQ(socket->resolved_.size(), started ? 1u : 0u);
       }
-      EXPECT_TRUE(h.Drain());
-      EXPECT_EQ(outcome.calls, close ? 1 : 0);
-      if (close) {
-        EXPECT_EQ(outcome.error, boost::asio::error::operation_aborted);
-      }
-      EXPECT_EQ(socket->resolved_, std::vector<std::string>{"walk.test"});
     }
   }
   EXPECT_EQ(echo.Accepted(), 0u);
@@ -271,6 +285,64 @@ TEST(TcpSocketConnect, OwnerLockAroundConnectIsTakenAfterTheBlockOnly) {
     EXPECT_EQ(outcome.calls, 1);
     EXPECT_EQ(outcome.error == boost::asio::error::connection_refused, c.refused) << outcome.error.message();
   }
+}
+
+// Connect on one thread and Close on another, two threads running the I/O context: the
+// connect's start (a name resolution, or the socket's open and connect, directly or to a proxy)
+// and the close both run on the strand, so neither touches the socket or the resolver beside
+// the other (ThreadSanitizer reports it otherwise, scripts/tsan), and a socket closed first is
+// never connected. The proxies are the echo server, whose answers fail both handshakes.
+TEST(TcpSocketThreads, ConnectAndCloseOnTwoThreads) {
+  constexpr int kRounds = 100;
+  fake_proxy::EchoServer echo;
+  boost::asio::io_context io;
+  auto work = boost::asio::make_work_guard(io);
+  std::vector<std::thread> threads;
+  for (int i = 0; i < 2; ++i) threads.emplace_back([&io] { io.run(); });
+  const sock::Strand strand = boost::asio::make_strand(io);
+  // "127.1" is no address to the parser, so it goes through the resolver (to 127.0.0.1).
+  const struct {
+    const char* name;
+    sock::ProxyParams proxy;
+    const char* host;
+  } kinds[] = {{"address", sock::ProxyParams(), "127.0.0.1"},
+               {"name", sock::ProxyParams(), "127.1"},
+               {"http", sock::ProxyParams(1, "127.1", echo.port(), false, "", ""), "127.0.0.1"},
+               {"socks5", sock::ProxyParams(2, "127.0.0.1", echo.port(), false, "", ""), "127.1"}};
+  for (const auto& kind : kinds) {
+    for (int round = 0; round < kRounds; ++round) {
+      SCOPED_TRACE(testing::Message() << kind.name << " round " << round);
+      auto socket = boost::make_shared<sock::TcpSocket>(io, strand);
+      auto calls = std::make_shared<std::atomic<int>>(0);
+      auto outcome = std::make_shared<std::promise<boost::system::error_code>>();
+      std::future<boost::system::error_code> result = outcome->get_future();
+      std::promise<void> go;
+      std::shared_future<void> start = go.get_future().share();
+      std::thread closer([socket, start] {
+        start.wait();
+        socket->Close();
+      });
+      go.set_value();
+      socket->Connect(kind.proxy, kind.host, echo.port(),
+                      [calls, outcome](const boost::system::error_code& error,
+                                       const boost::shared_ptr<sock::ConnectionBlock>&) {
+                        if (++*calls == 1) outcome->set_value(error);
+                      });
+      closer.join();
+      ASSERT_EQ(result.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+      const boost::system::error_code error = result.get();
+      if (kind.proxy.type_ == 0) {
+        EXPECT_TRUE(!error || error == boost::asio::error::operation_aborted) << error.message();
+      }
+      // Whatever the order, the socket ends closed.
+      std::promise<bool> open;
+      boost::asio::post(strand, [socket, &open] { open.set_value(socket->GetSocket().is_open()); });
+      EXPECT_FALSE(open.get_future().get());
+      EXPECT_EQ(calls->load(), 1);
+    }
+  }
+  work.reset();
+  for (std::thread& thread : threads) thread.join();
 }
 
 TEST(TcpSocketConnect, UnownedSocketCannotConnect) {
