@@ -44,6 +44,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                     ++calls;
                     outcome = error;
                   });
+  // The connect starts on the client's strand: let it start before waiting for it.
+  io.poll();
+  io.restart();
   tcp::socket peer(io);
   acceptor.accept(peer);
   // The upgrade request, up to its blank line; the client writes it from a completion.
@@ -82,7 +85,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   if (calls != 1 || !outcome) std::abort();
   if (CountDisconnected(*client) > 1) std::abort();
-  // A refused handshake leaves the socket idle: no receive loop, so nothing to report.
+  // A refused handshake ends a session that never connected: nothing to report.
   if (*outcome && CountDisconnected(*client) != 0) std::abort();
   client->Disconnect();
   io.restart();

@@ -190,6 +190,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   bool connected = false;
   connection->Connect(sock::ProxyParams(), "127.0.0.1", acceptor.local_endpoint().port(), false,
                       [&connected](const boost::system::error_code& error) { connected = !error; });
+  // The connect starts on the client's strand: let it start before waiting for it.
+  io.poll();
+  io.restart();
   tcp::socket peer(io);
   acceptor.accept(peer);
   for (int turn = 0; !connected; ++turn) {
