@@ -1,14 +1,5 @@
-// The receive dispatch of the real client over arbitrary frames: one input is a run of frames,
-//
-// | bytes | field                                                            |
-// |-------|------------------------------------------------------------------|
-// | 1     | flags: bit 0 error reply, bit 1 compressed body                  |
-// | 2     | message number, little-endian                                    |
-// | 2     | sequence, little-endian                                          |
-// | 2     | body length n, little-endian (the last frame takes what is left) |
-// | n     | body                                                             |
-//
-// handed one after another to one client that has one request waiting in every table (with
+// The receive dispatch of the real client over arbitrary frames: one input is a run of frames
+// (fuzz/client_dispatch/frame_run.h), handed one after another to one client that has one request waiting in every table (with
 // sequence 1), so that replies complete real entries, and the inflate buffer and the aligned
 // copy are reused across frames. Bodies sit at odd addresses, as a receive buffer may hand
 // them over. A frame may complete at most one request and call at most one callback.
@@ -27,6 +18,7 @@
 #include <boost/asio/io_context.hpp>
 #include <boost/smart_ptr/make_shared.hpp>
 
+#include "fuzz/client_dispatch/frame_run.h"
 #include "support/recording_client/recording_client.h"
 
 namespace {
@@ -62,26 +54,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   boost::asio::io_context io;
   auto client = boost::make_shared<FuzzClient>(io, nullptr);
   client->IssueOnePerTable();
-  std::vector<char> frame;
-  size_t at = 0;
-  while (size - at >= 7) {
-    const uint8_t flags = data[at];
-    const uint16_t message = static_cast<uint16_t>(data[at + 1] | (data[at + 2] << 8));
-    const uint16_t sequence = static_cast<uint16_t>(data[at + 3] | (data[at + 4] << 8));
-    size_t length = static_cast<size_t>(data[at + 5] | (data[at + 6] << 8));
-    at += 7;
-    if (length > size - at) length = size - at;
-    frame.assign(length + 1, 0);
-    if (length != 0) std::memcpy(frame.data() + 1, data + at, length);
-    at += length;
+  fuzz::ForEachFrame(data, size, [&](const fuzz::RunFrame& f) {
     const size_t pending = client->Pending();
     const size_t events = client->Events().size();
-    client->HandleMessage((flags & 1) != 0, (flags & 2) != 0, static_cast<quarvex::Message>(message), sequence,
-                          length == 0 ? nullptr : frame.data() + 1, length);
+    client->HandleMessage(f.error, f.compressed, static_cast<quarvex::Message>(f.message), f.sequence, f.body,
+                          f.length);
     io.poll();
     const size_t completed = pending - client->Pending();
     const size_t called = client->Events().size() - events;
     if (completed + called > 1 || client->Disconnects() != 0) std::abort();
-  }
+  });
   return 0;
 }

@@ -2,18 +2,10 @@
 // through the dispatch of a real client::Connection, connected to a silent loopback peer, on
 // which the server opened a stream for each of the tokens 1 to 9 (every callback set; track id
 // 100 + token) and 10 (no callback), so that each frame event reaches its record's conversion
-// (H.264 and H.265 pieces to Annex B, JPEG headers) and callback. The input is a run of frames as client_dispatch_fuzz reads them:
-//
-// | bytes | field                                                            |
-// |-------|------------------------------------------------------------------|
-// | 1     | flags: bit 0 error reply, bit 1 compressed body                  |
-// | 2     | message number, little-endian                                    |
-// | 2     | sequence, little-endian                                          |
-// | 2     | body length n, little-endian (the last frame takes what is left) |
-// | n     | body                                                             |
-//
-// so the dispatch's corpus is a fine start too (scripts/fuzz qtclient_stream_fuzz
-// fuzz/corpus/client_dispatch_fuzz); the events that are no stream's go to their signals.
+// (H.264 and H.265 pieces to Annex B, JPEG headers) and callback. The input is a run of frames as
+// client_dispatch_fuzz reads them (fuzz/client_dispatch/frame_run.h), so the dispatch's corpus
+// is a fine start too (scripts/fuzz qtclient_stream_fuzz fuzz/corpus/client_dispatch_fuzz); the
+// events that are no stream's go to their signals.
 // Every callback reads all the bytes it is handed (a dangling or short pointer shows under
 // AddressSanitizer) and checks what its record promises; a frame whose request index is 4
 // makes its callback destroy its own stream. A frame reaches at most one callback, and once
@@ -34,6 +26,7 @@
 #include <flatbuffers/flatbuffers.h>
 
 #include "client/schema/streams_generated.h"
+#include "fuzz/client_dispatch/frame_run.h"
 #include "qtclient/connection.h"
 
 namespace {
@@ -205,26 +198,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (uint64_t token = 1; token <= kStreams; ++token) Open(io, *connection, token, seen);
   if (connection->GetNumStreams() != kStreams) std::abort();
 
-  std::vector<char> frame;
-  size_t at = 0;
-  while (size - at >= 7) {
-    const uint8_t flags = data[at];
-    const uint16_t message = static_cast<uint16_t>(data[at + 1] | (data[at + 2] << 8));
-    const uint16_t sequence = static_cast<uint16_t>(data[at + 3] | (data[at + 4] << 8));
-    size_t length = static_cast<size_t>(data[at + 5] | (data[at + 6] << 8));
-    at += 7;
-    if (length > size - at) length = size - at;
-    // An exact heap copy, at an odd address as a receive buffer may hand it over.
-    frame.assign(length + 1, 0);
-    if (length != 0) std::memcpy(frame.data() + 1, data + at, length);
-    at += length;
+  fuzz::ForEachFrame(data, size, [&](const fuzz::RunFrame& f) {
     const int calls = seen.calls;
-    connection->HandleMessage((flags & 1) != 0, (flags & 2) != 0, static_cast<quarvex::Message>(message), sequence,
-                              length == 0 ? nullptr : frame.data() + 1, length);
+    connection->HandleMessage(f.error, f.compressed, static_cast<quarvex::Message>(f.message), f.sequence, f.body,
+                              f.length);
     io.poll();
     io.restart();
     if (seen.calls - calls > 1) std::abort();
-  }
+  });
   connection->Disconnect();
   if (connection->GetNumStreams() != 0) std::abort();
   io.poll();

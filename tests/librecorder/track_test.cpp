@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <mutex>
 
@@ -254,19 +255,16 @@ TEST(TrackInitTest, OneFlippedByteInAnIndexSlotLosesNoFrame) {
   }
 }
 
-// The first entry names the second chunk with the first one's times (one changed byte). The
-// first chunk is indexed again before it in the same opening: a second opening repairs nothing.
-TEST(TrackInitTest, AChunkBeforeAMisnamedFirstEntryIsPlacedInOneOpening) {
-  StoreBuilder b = Base();
-  b.SetDataChunk(5, kTrack, Frames({500, 600}));
-  b.SetIndexPage(kIndexChunk, 0, kTrack, {{0, 4, 100, 200}, {1, 4, 300, 400}, {2, 5, 500, 600}});
+// Opens the track of `b`'s store, which must hold chunks 3, 4 and 5 after its repairs and pass
+// `check`, then opens the store again: that second opening finds nothing left to repair.
+void ExpectRepairedInOneOpening(const StoreBuilder& b, const std::function<void(Track&)>& check) {
   Opened o;
   OpenStore(o, b);
   {
     Track track;
     ASSERT_EQ(InitTrack(track, kTrack, {o.file.get()}), 0);
     EXPECT_EQ(ChunkIndices(track), (std::vector<uint64_t>{3, 4, 5}));
-    EXPECT_EQ(track.GetStart().time, 100u);
+    check(track);
   }
   o.file.reset();
   File again(1, o.fs);
@@ -278,6 +276,15 @@ TEST(TrackInitTest, AChunkBeforeAMisnamedFirstEntryIsPlacedInOneOpening) {
   EXPECT_EQ(o.data->writes.size(), before) << "nothing left to repair";
 }
 
+// The first entry names the second chunk with the first one's times (one changed byte). The
+// first chunk is indexed again before it in the same opening.
+TEST(TrackInitTest, AChunkBeforeAMisnamedFirstEntryIsPlacedInOneOpening) {
+  StoreBuilder b = Base();
+  b.SetDataChunk(5, kTrack, Frames({500, 600}));
+  b.SetIndexPage(kIndexChunk, 0, kTrack, {{0, 4, 100, 200}, {1, 4, 300, 400}, {2, 5, 500, 600}});
+  ExpectRepairedInOneOpening(b, [](Track& track) { EXPECT_EQ(track.GetStart().time, 100u); });
+}
+
 // The second entry's times lie far after its chunk's frames (bytes changed), and the chunk after
 // it is indexed nowhere: cutting the entry back lets that chunk find its place, in the same
 // opening.
@@ -285,22 +292,7 @@ TEST(TrackInitTest, RepairsThatShowFurtherRepairsAreDoneInOneOpening) {
   StoreBuilder b = Base();
   b.SetDataChunk(5, kTrack, Frames({500, 600}));
   b.SetIndexPage(kIndexChunk, 0, kTrack, {{0, 3, 100, 200}, {1, 4, 1u << 30, 1u << 31}});
-  Opened o;
-  OpenStore(o, b);
-  {
-    Track track;
-    ASSERT_EQ(InitTrack(track, kTrack, {o.file.get()}), 0);
-    EXPECT_EQ(ChunkIndices(track), (std::vector<uint64_t>{3, 4, 5}));
-    EXPECT_EQ(track.GetEnd().time, 600u);
-  }
-  o.file.reset();
-  File again(1, o.fs);
-  ASSERT_EQ(again.Init("/s/store", 0, C, kId).code, 0);
-  const auto before = o.data->writes.size();
-  Track track;
-  ASSERT_EQ(InitTrack(track, kTrack, {&again}), 0);
-  EXPECT_EQ(ChunkIndices(track), (std::vector<uint64_t>{3, 4, 5}));
-  EXPECT_EQ(o.data->writes.size(), before) << "nothing left to repair";
+  ExpectRepairedInOneOpening(b, [](Track& track) { EXPECT_EQ(track.GetEnd().time, 600u); });
 }
 
 TEST(TrackInitTest, HeadTrimReachesTheDiskWhenTheTrackCloses) {
