@@ -3,7 +3,6 @@
 // changed no byte outside the damaged area (map entries the index proves come back as they
 // were), and that every frame outside the damage is still read.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <cstdio>
 #include <fstream>
@@ -18,6 +17,7 @@
 #include "support/store_builder/recorded_store.h"
 #include "support/store_builder/store_builder.h"
 #include "support/temp_dir/temp_dir.h"
+#include "tests/chunkscope/program_run.h"
 
 namespace chunkscope {
 namespace {
@@ -44,24 +44,6 @@ std::vector<uint8_t> ReadBytes(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
   in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
   return bytes;
-}
-
-struct Outcome {
-  std::string out;
-  int exit_code = -1;
-};
-
-Outcome RunInspector(const std::filesystem::path& store) {
-  const std::string command = "'" CHUNKSCOPE_BINARY "' --path '" + store.string() + "'";
-  Outcome outcome;
-  FILE* pipe = ::popen(command.c_str(), "r");
-  if (pipe == nullptr) return outcome;
-  char buffer[4096];
-  size_t n = 0;
-  while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) outcome.out.append(buffer, n);
-  const int status = ::pclose(pipe);
-  outcome.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return outcome;
 }
 
 struct ReadFrame {
@@ -181,7 +163,7 @@ void RunTable(const std::vector<Damage>& table) {
   {
     test_support::TempDir dir;
     recorded.builder().WriteTo(dir / "store");
-    const Outcome clean = RunInspector(dir / "store");
+    const Outcome clean = RunInspector("--path " + Quoted(dir / "store"));
     ASSERT_EQ(clean.exit_code, 0) << clean.out;
     clean_report = clean.out;
   }
@@ -195,7 +177,7 @@ void RunTable(const std::vector<Damage>& table) {
     ASSERT_NE(damaged, original) << "the damage changes the store";
     builder.WriteTo(path);
 
-    const Outcome outcome = RunInspector(path);
+    const Outcome outcome = RunInspector("--path " + Quoted(path));
     EXPECT_EQ(outcome.exit_code, d.exit_code) << outcome.out;
     if (d.exit_code != 0) {
       EXPECT_EQ(outcome.out, d.failure);

@@ -4,7 +4,6 @@
 #include "chunkscope/report.h"
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -12,6 +11,7 @@
 #include <string>
 
 #include "librecorder/file.h"
+#include "tests/chunkscope/program_run.h"
 #include "support/store_builder/store_builder.h"
 #include "support/store_builder/store_reader.h"
 #include "support/temp_dir/temp_dir.h"
@@ -22,33 +22,6 @@ namespace {
 using store_builder::StoreBuilder;
 
 constexpr uint64_t C = 262144;
-
-struct Outcome {
-  std::string out;
-  int exit_code = -1;
-};
-
-// A path in single quotes for the shell. Appended in place: GCC 12 warns falsely (-Wrestrict) on
-// a literal + std::string temporary.
-std::string Quoted(const std::filesystem::path& path) {
-  std::string quoted = "'";
-  quoted.append(path.string()).append("'");
-  return quoted;
-}
-
-// Runs the program in `dir` with the given arguments (already quoted); standard output only.
-Outcome RunProgram(const std::filesystem::path& dir, const std::string& arguments) {
-  const std::string command = "cd " + Quoted(dir) + " && '" CHUNKSCOPE_BINARY "' " + arguments;
-  Outcome outcome;
-  FILE* pipe = ::popen(command.c_str(), "r");
-  if (pipe == nullptr) return outcome;
-  char buffer[4096];
-  size_t n = 0;
-  while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) outcome.out.append(buffer, n);
-  const int status = ::pclose(pipe);
-  outcome.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return outcome;
-}
 
 std::vector<store_builder::Frame> Frames(std::vector<uint64_t> times) {
   std::vector<store_builder::Frame> frames;
@@ -137,11 +110,11 @@ TEST(InspectorProgramTest, GoldenReports) {
     // Paths are given relative to the store's folder; a bare name has no folder part.
     std::string arguments = c.arguments;
     if (const auto at = arguments.find("store"); at != std::string::npos) arguments.replace(at, 5, Quoted(dir / "store"));
-    const Outcome outcome = RunProgram(dir.path(), arguments);
+    const Outcome outcome = RunInspector(arguments, dir.path());
     EXPECT_EQ(outcome.out, c.expected);
     EXPECT_EQ(outcome.exit_code, c.exit_code);
     if (c.exit_code == 0) {
-      EXPECT_EQ(RunProgram(dir.path(), arguments).out, c.expected) << "a second run reports the same";
+      EXPECT_EQ(RunInspector(arguments, dir.path()).out, c.expected) << "a second run reports the same";
     }
   }
 }
@@ -149,7 +122,7 @@ TEST(InspectorProgramTest, GoldenReports) {
 TEST(InspectorProgramTest, BareFileName) {
   test_support::TempDir dir;
   TwoTracks(42).WriteTo(dir / "store");
-  const Outcome outcome = RunProgram(dir.path(), "--path store");
+  const Outcome outcome = RunInspector("--path store", dir.path());
   EXPECT_EQ(outcome.out, "File::Init failed: 1000605\n");
   EXPECT_EQ(outcome.exit_code, 2);
 }
@@ -160,7 +133,7 @@ TEST(InspectorProgramTest, StoreLockedByAnotherProcess) {
   // This process holds the store open; the program is another process.
   librecorder::File holder(0);
   ASSERT_EQ(holder.Init(dir / "store", 0, C, 42).code, 0);
-  const Outcome outcome = RunProgram(dir.path(), "--path " + Quoted(dir / "store"));
+  const Outcome outcome = RunInspector("--path " + Quoted(dir / "store"), dir.path());
   EXPECT_EQ(outcome.out, "File::Init failed: 1\n");
   EXPECT_EQ(outcome.exit_code, 2);
 }
@@ -173,21 +146,21 @@ TEST(InspectorProgramTest, RepairsWhatOpeningRepairs) {
   b.SetIndexPage(2, 5, 5, {});              // stale: a track id without entries
   b.WriteTo(dir / "store");
   const std::string arguments = "--path " + Quoted(dir / "store");
-  const Outcome outcome = RunProgram(dir.path(), arguments);
+  const Outcome outcome = RunInspector(arguments, dir.path());
   EXPECT_EQ(outcome.exit_code, 0);
   EXPECT_NE(outcome.out.find("NumDataChunks: 4\n"), std::string::npos);
   EXPECT_NE(outcome.out.find("Track: 5\n  Start: 1000 End: 50000\n  Total Chunks: 3\n"), std::string::npos) << outcome.out;
   const store_builder::StoreReader disk(dir / "store");
   EXPECT_EQ(disk.MapEntry(9), (store_builder::MapValue{5, 2})) << "never given back";
   EXPECT_EQ(disk.PageTrack(2, 5), 0u);
-  EXPECT_EQ(RunProgram(dir.path(), arguments).out, outcome.out) << "a second run finds nothing more to repair";
+  EXPECT_EQ(RunInspector(arguments, dir.path()).out, outcome.out) << "a second run finds nothing more to repair";
 }
 
 TEST(InspectorProgramTest, ReportsOnTheSampleStore) {
   test_support::TempDir dir;
   const std::string store = Quoted(dir / "sample.store");
   ASSERT_EQ(std::system(("'" SAMPLE_STORE_BINARY "' " + store + " > /dev/null").c_str()), 0);
-  const Outcome outcome = RunProgram(dir.path(), "--path " + store);
+  const Outcome outcome = RunInspector("--path " + store, dir.path());
   EXPECT_EQ(outcome.exit_code, 0);
   EXPECT_NE(outcome.out.find("NumDataChunks: 9\n"), std::string::npos) << outcome.out;
   EXPECT_NE(outcome.out.find("Track: 7\n  Start: 5000000 End: 5024760\n  Total Chunks: 3\n"), std::string::npos);
