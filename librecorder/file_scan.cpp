@@ -221,7 +221,12 @@ int File::RecogniseIndexChunks(MapScan& scan) {
   std::vector<uint64_t> candidates = scan.unknown;
   if (lost) {
     for (uint64_t k = first; k < entry_count_; ++k) {
-      if (GetChunkEntry(k).Kind() == kKindFree) candidates.push_back(k);
+      const uint8_t kind = GetChunkEntry(k).Kind();
+      // A "data" chunk that no page names may be the index chunk itself under a changed kind
+      // byte: read as data, it holds no frame and would be given back.
+      if (kind == kKindFree || (kind == kKindData && !std::binary_search(named.begin(), named.end(), k))) {
+        candidates.push_back(k);
+      }
     }
     std::sort(candidates.begin(), candidates.end());
   }
@@ -230,6 +235,7 @@ int File::RecogniseIndexChunks(MapScan& scan) {
   const uint64_t last_page = chunk_size_ - kPageSize;
   for (const uint64_t k : candidates) {
     const bool unknown = std::binary_search(scan.unknown.begin(), scan.unknown.end(), k);
+    const bool data = GetChunkEntry(k).Kind() == kKindData;
     // Pages are given out from the end of an index chunk, so its last page is the first used.
     bool looks_index = false;
     bool records = false;
@@ -240,8 +246,10 @@ int File::RecogniseIndexChunks(MapScan& scan) {
         looks_index = true;
       }
       if (at == 0) records = FirstBlockEnd(page.data()) == chunk_size_;
+      // A data chunk whose first record proves its frames stays what the map says.
+      if (data && records) break;
     }
-    if (looks_index) {
+    if (looks_index && !(data && records)) {
       const uint64_t loaded = index_chunks_.size() + scan.recognised.size();
       if ((loaded + 1) * chunk_size_ > kMaxIndexChunkBytes) return kIndexChunkAlloc;
       auto chunk = std::make_unique<IndexChunk>();

@@ -157,10 +157,11 @@ TEST(FileInitPath, TracksAreReportedOnceInAscendingOrder) {
   EXPECT_EQ(file.GetDataChunks(9), (std::vector<uint64_t>{2, 4}));
   EXPECT_EQ(file.GetDataChunks(5), std::vector<uint64_t>{});
   // The map, the one index chunk, the first record page of each data chunk (the geometry), the
-  // first and last page of each free chunk (no page names track 9's chunks: an index chunk
-  // whose kind byte was changed would be found there), and the records of chunk 4, which track
-  // 12's page names though the map gives it to track 9.
-  EXPECT_EQ(file.GetBytesRead(), 4096 + C + 3 * 4096 + 3 * 2 * 4096 + 131072);
+  // first and last page of each free chunk and of chunk 2, which no page names and which holds
+  // no record (no page names track 9's chunks: an index chunk whose kind byte was changed would
+  // be found there), and the records of chunk 4, which track 12's page names though the map
+  // gives it to track 9.
+  EXPECT_EQ(file.GetBytesRead(), 4096 + C + 3 * 4096 + 4 * 2 * 4096 + 131072);
 }
 
 TEST(FileInitPath, ReopeningTheSameObjectStartsAfresh) {

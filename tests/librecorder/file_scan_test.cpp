@@ -5,6 +5,7 @@
 #include "librecorder/file.h"
 #include "librecorder/memory_store.h"
 #include "librecorder/result_codes.h"
+#include "librecorder/track.h"
 #include "support/store_builder/recorded_store.h"
 
 namespace librecorder {
@@ -21,6 +22,10 @@ constexpr uint64_t kId = 0x5C;
 RecordedStore TwoTracks(uint64_t chunk_count = 24, uint64_t index_chunk = 1) {
   return RecordedStore(C, chunk_count, kId, index_chunk,
                        {{1, {2, 3, 4}, 30, 1000, false}, {2, {5, 6}, 30, 900000, false}});
+}
+
+int InitTrack(Track& track, uint32_t id, File& file) {
+  return track.Init(id, false, 0, 0, utility::PrivateKey(), false, AesKey{}, {&file}, nullptr, nullptr, nullptr);
 }
 
 struct Opened {
@@ -190,8 +195,9 @@ TEST(FileScanOwners, FreeChunksAreReadOnlyWhenAnIndexIsMissing) {
     ASSERT_EQ(o.result.code, 0);
     const uint64_t data_chunks = o.file.GetStats().data_chunks;
     // The map, the index chunk, the first record page of each data chunk, and when an index
-    // chunk is looked for, the first and last page of each free chunk.
-    const uint64_t looked = c.looked ? 2 * 4096 * o.file.GetStats().free_chunks : 0;
+    // chunk is looked for, the first and last page of each free chunk and of each data chunk
+    // that no page names (the five recorded chunks are named; the others hold no record).
+    const uint64_t looked = c.looked ? 2 * 4096 * (o.file.GetStats().free_chunks + data_chunks - 5) : 0;
     EXPECT_EQ(o.file.GetBytesRead(), 4096 + C + data_chunks * 4096 + looked);
   }
   {
@@ -203,10 +209,44 @@ TEST(FileScanOwners, FreeChunksAreReadOnlyWhenAnIndexIsMissing) {
     EXPECT_EQ(o.file.GetStats().index_chunks, 1u);
     EXPECT_EQ(o.result.track_ids, (std::vector<uint32_t>{1, 2}));
     EXPECT_EQ(librecorder_test::ReadStore(*o.data).MapEntry(8), (MapValue{0, 1})) << "mended";
-    // The map, the first record page of each data chunk, two pages of each of the 18 free
-    // chunks, and the index chunk whole.
-    EXPECT_EQ(o.file.GetBytesRead(), 4096 + 5 * 4096 + 18 * 2 * 4096 + C);
+    // The map, the first record page of each data chunk (twice: for the geometry, and as a
+    // chunk that no page names, whose first record shows it is one), two pages of each of the
+    // 18 free chunks, and the index chunk whole.
+    EXPECT_EQ(o.file.GetBytesRead(), 4096 + 2 * 5 * 4096 + 18 * 2 * 4096 + C);
     EXPECT_EQ(o.data->writes.size(), 1u) << "one map page";
+  }
+}
+
+// The index chunk's map entry reads "data": of track 0 (its kind byte changed), or of a track
+// that has no frames anywhere (its track id bytes too). Its pages name every data chunk, so it
+// is an index chunk again at the first opening; read as data chunk without frames, it would be
+// freed and found only by the next opening, or never.
+TEST(FileScanOwners, AnIndexChunkTheMapCallsDataIsKnownByItsPages) {
+  for (const uint32_t track : {0u, 0x450100u}) {
+    SCOPED_TRACE(track);
+    RecordedStore recorded = TwoTracks();
+    recorded.builder().SetMapEntry(1, track, store_builder::kData);
+    Opened o;
+    Open(o, recorded.builder());
+    ASSERT_EQ(o.result.code, 0);
+    ASSERT_EQ(o.result.track_ids, (std::vector<uint32_t>{1, 2}));
+    EXPECT_EQ(o.file.GetStats().index_chunks, 1u);
+    const std::vector<std::vector<uint64_t>> chunks = {{2, 3, 4}, {5, 6}};
+    for (const uint32_t id : o.result.track_ids) {
+      Track opened;
+      ASSERT_EQ(InitTrack(opened, id, o.file), 0);
+      EXPECT_EQ(opened.GetChunkCount(), chunks[id - 1].size());
+    }
+    EXPECT_EQ(librecorder_test::ReadStore(*o.data).MapEntry(1), (MapValue{track, store_builder::kIndex}));
+    EXPECT_EQ(o.data->writes.size(), 1u) << "one map page";
+    o.file.Close();
+    File again(0, o.fs);
+    ASSERT_EQ(again.Init("/s/store", 0, C, kId).code, 0);
+    for (const uint32_t id : {1u, 2u}) {
+      Track opened;
+      ASSERT_EQ(InitTrack(opened, id, again), 0);
+    }
+    EXPECT_EQ(o.data->writes.size(), 1u) << "nothing left to repair";
   }
 }
 

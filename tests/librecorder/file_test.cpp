@@ -369,10 +369,11 @@ TEST(FileMap, HeaderChunksGrowWithTheMapAndTheirEntriesAreNotInterpreted) {
     EXPECT_EQ(file.GetStats().header_chunks, c.header_chunks);
     EXPECT_EQ(file.GetStats().free_chunks, c.chunks - c.header_chunks - result.track_ids.size());
     // The map, the first record page of each data chunk (the geometry check), and, as no index
-    // page names the data chunks, the first and last page of each free chunk (an index chunk
-    // whose kind byte was changed would be found there).
+    // page names the data chunks, the first and last page of each free chunk and of each of
+    // those data chunks, which hold no record (an index chunk whose kind byte was changed would
+    // be found there).
     EXPECT_EQ(file.GetBytesRead(), 4u * c.chunks + (4096 - 4u * c.chunks % 4096) % 4096 +
-                                       4096 * result.track_ids.size() + 2 * 4096 * file.GetStats().free_chunks);
+                                       3 * 4096 * result.track_ids.size() + 2 * 4096 * file.GetStats().free_chunks);
   }
 }
 
