@@ -24,11 +24,14 @@ enum class PageLook {
   kForeign,  // anything else: frame records, frame bytes, damage
 };
 
+// The chunk that slot `s` of a raw index page names (0: an empty slot).
+uint64_t SlotChunk(const uint8_t* page, uint64_t s) { return LoadU64(page + kFirstSlotOffset + kIndexEntrySize * s); }
+
 PageLook LookAt(const uint8_t* page, uint64_t first_usable, uint64_t chunk_count) {
   const uint32_t track = LoadU32(page);
   if (track == 0) return PageLook::kFree;
   for (uint64_t s = 0; s < kSlotsPerPage; ++s) {
-    const uint64_t chunk = LoadU64(page + kFirstSlotOffset + kIndexEntrySize * s);
+    const uint64_t chunk = SlotChunk(page, s);
     if (chunk != 0) return chunk >= first_usable && chunk < chunk_count ? PageLook::kIndex : PageLook::kForeign;
   }
   return track <= kMaxTrackId ? PageLook::kIndex : PageLook::kForeign;
@@ -37,9 +40,9 @@ PageLook LookAt(const uint8_t* page, uint64_t first_usable, uint64_t chunk_count
 // Whether every entry of the page's run names a usable chunk.
 bool RunInRange(const uint8_t* page, uint64_t first_usable, uint64_t chunk_count) {
   uint64_t s = 0;
-  while (s < kSlotsPerPage && LoadU64(page + kFirstSlotOffset + kIndexEntrySize * s) == 0) ++s;
+  while (s < kSlotsPerPage && SlotChunk(page, s) == 0) ++s;
   for (; s < kSlotsPerPage; ++s) {
-    const uint64_t chunk = LoadU64(page + kFirstSlotOffset + kIndexEntrySize * s);
+    const uint64_t chunk = SlotChunk(page, s);
     if (chunk == 0) break;
     if (chunk < first_usable || chunk >= chunk_count) return false;
   }
@@ -48,7 +51,7 @@ bool RunInRange(const uint8_t* page, uint64_t first_usable, uint64_t chunk_count
 
 bool HasRun(const uint8_t* page) {
   for (uint64_t s = 0; s < kSlotsPerPage; ++s) {
-    if (LoadU64(page + kFirstSlotOffset + kIndexEntrySize * s) != 0) return true;
+    if (SlotChunk(page, s) != 0) return true;
   }
   return false;
 }
@@ -206,7 +209,7 @@ int File::RecogniseIndexChunks(MapScan& scan) {
       if (look != PageLook::kIndex) continue;
       paged.insert(LoadU32(page));
       for (uint64_t s = 0; s < kSlotsPerPage; ++s) {
-        const uint64_t d = LoadU64(page + kFirstSlotOffset + kIndexEntrySize * s);
+        const uint64_t d = SlotChunk(page, s);
         if (d != 0) named.push_back(d);
       }
     }

@@ -1,6 +1,7 @@
 // Track cursors: read positions that move frame by frame across chunk borders.
 #include <algorithm>
 #include <mutex>
+#include <vector>
 
 #include "librecorder/result_codes.h"
 #include "librecorder/track.h"
@@ -80,11 +81,9 @@ Track::Neighbour Track::OpenNeighbourReader(uint64_t index, bool forward) {
   // the answer.
   const auto indexed = [this](const ChunkRef& ref) {
     return std::any_of(pages_.begin(), pages_.end(), [&](const IndexPageRef& page) {
-      if (page.GetFile() != ref.file || page.IsEmpty()) return false;
-      for (uint32_t s = page.GetFirstSlot(); s <= page.GetLastSlot(); ++s) {
-        if (page.GetEntry(s).chunk == ref.chunk) return true;
-      }
-      return false;
+      if (page.GetFile() != ref.file) return false;
+      const std::vector<uint64_t> chunks = page.GetChunks();
+      return std::find(chunks.begin(), chunks.end(), ref.chunk) != chunks.end();
     });
   };
   for (uint64_t k = forward ? index + 1 : index - 1;; k = forward ? k + 1 : k - 1) {

@@ -1,5 +1,7 @@
 #include "platform/direct_file.h"
 
+#include "platform/file_lock.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -88,18 +90,6 @@ int DirectFile::Allocate(uint64_t size) {
 
 int DirectFile::Sync() { return ::fsync(fd_) == 0 ? kIoOk : kIoTransfer; }
 
-int DirectFile::TryLock() {
-  struct flock lock {};
-  lock.l_type = F_WRLCK;
-  lock.l_whence = SEEK_SET;
-  lock.l_start = 0;
-  lock.l_len = 0;  // the whole file, however far it grows
-  while (::fcntl(fd_, F_OFD_SETLK, &lock) != 0) {
-    if (errno == EINTR) continue;
-    // Linux answers EAGAIN, some systems EACCES; both mean that another holder has it.
-    return errno == EACCES ? EAGAIN : errno;
-  }
-  return 0;
-}
+int DirectFile::TryLock() { return TryLockWholeFile(fd_); }
 
 }  // namespace platform

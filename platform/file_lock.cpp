@@ -36,11 +36,13 @@ std::unique_ptr<FileLock> FileLock::Open(const std::filesystem::path& path, int&
 
 FileLock::~FileLock() { ::close(fd_); }
 
-int FileLock::TryLock() {
-  const int error = SetLock(fd_, F_WRLCK);
+int TryLockWholeFile(int fd) {
+  const int error = SetLock(fd, F_WRLCK);
   // Linux answers EAGAIN, some systems EACCES; both mean that another holder has it.
   return error == EACCES ? EAGAIN : error;
 }
+
+int FileLock::TryLock() { return TryLockWholeFile(fd_); }
 
 void FileLock::Unlock() { SetLock(fd_, F_UNLCK); }
 

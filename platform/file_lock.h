@@ -25,6 +25,10 @@ class LockHandle {
   virtual void Unlock() = 0;
 };
 
+// An exclusive open-file-description lock over the whole of `fd`'s file, taken without
+// waiting: 0, EAGAIN when another open file holds it, else an errno value.
+int TryLockWholeFile(int fd);
+
 class FileLock final : public LockHandle {
  public:
   // Opens or creates the file; nullptr and an errno value on failure.
