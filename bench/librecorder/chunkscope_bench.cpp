@@ -303,11 +303,8 @@ int main(int argc, char** argv) {
     benchmark::RegisterBenchmark(("BM_PlainReadsHeld/" + name).c_str(), BM_PlainReadsHeld, layout)
         ->Unit(benchmark::kMillisecond)->UseRealTime();
   }
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   quarvex_bench::MedianReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  benchmark::Shutdown();
+  if (!quarvex_bench::RunBenchmarks(argc, argv, reporter)) return 1;
   for (const Layout& layout : kLayouts) {
     const std::string name = layout.name;
     const double scope = reporter.Median("BM_Chunkscope/" + name);
