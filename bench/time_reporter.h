@@ -12,6 +12,11 @@
 
 namespace quarvex_bench {
 
+inline double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v.size() % 2 == 1 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+}
+
 class TimeReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
@@ -44,10 +49,7 @@ class MedianReporter : public benchmark::ConsoleReporter {
   // 0 when the benchmark did not run.
   double Median(const std::string& name) const {
     const auto it = ns_.find(name);
-    if (it == ns_.end() || it->second.empty()) return 0;
-    std::vector<double> v = it->second;
-    std::sort(v.begin(), v.end());
-    return v.size() % 2 == 1 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+    return it == ns_.end() || it->second.empty() ? 0 : quarvex_bench::Median(it->second);
   }
   size_t Count(const std::string& name) const {
     const auto it = ns_.find(name);
@@ -60,7 +62,7 @@ class MedianReporter : public benchmark::ConsoleReporter {
 
 // Runs the benchmarks the command line selects, reporting through `reporter`; false when the
 // command line holds arguments the library does not know.
-inline bool RunBenchmarks(int argc, char** argv, TimeReporter& reporter) {
+inline bool RunBenchmarks(int argc, char** argv, benchmark::BenchmarkReporter& reporter) {
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return false;
   benchmark::RunSpecifiedBenchmarks(&reporter);

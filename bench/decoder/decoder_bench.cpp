@@ -14,6 +14,7 @@ extern "C" {
 #include <libavcodec/avcodec.h>
 }
 
+#include "bench/time_reporter.h"
 #include "decoder/annexb.h"
 #include "decoder/h264_decoder.h"
 #include "decoder/media_fixture.h"
@@ -183,18 +184,13 @@ class RepetitionReporter : public benchmark::ConsoleReporter {
   Times real_, cpu_;
 };
 
-double Median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v.size() % 2 == 1 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
-}
-
 // Each ratio by the medians of the repetitions and by their minimums.
 void PrintRatios(const RepetitionReporter::Times& times) {
   std::map<std::string, double> median, minimum;
   size_t repetitions = 0;
   for (const auto& [name, v] : times) {
     if (v.empty()) continue;
-    median[name] = Median(v);
+    median[name] = quarvex_bench::Median(v);
     minimum[name] = *std::min_element(v.begin(), v.end());
     repetitions = std::max(repetitions, v.size());
   }
@@ -230,12 +226,8 @@ int main(int argc, char** argv) {
   std::string repetitions = "--benchmark_repetitions=5", interleaving = "--benchmark_enable_random_interleaving=true";
   if (!given("--benchmark_repetitions")) args.insert(args.begin() + 1, repetitions.data());
   if (!given("--benchmark_enable_random_interleaving")) args.insert(args.begin() + 1, interleaving.data());
-  int count = static_cast<int>(args.size());
-  benchmark::Initialize(&count, args.data());
-  if (benchmark::ReportUnrecognizedArguments(count, args.data())) return 1;
   RepetitionReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  benchmark::Shutdown();
+  if (!quarvex_bench::RunBenchmarks(static_cast<int>(args.size()), args.data(), reporter)) return 1;
   std::printf("By wall time:\n");
   PrintRatios(reporter.real());
   std::printf("By CPU time:\n");

@@ -23,6 +23,7 @@
 #include "chunkscope/report.h"
 #include "bench/time_reporter.h"
 #include "librecorder/file.h"
+#include "librecorder/result_codes.h"
 #include "support/store_builder/store_builder.h"
 #include "support/temp_dir/temp_dir.h"
 
@@ -69,7 +70,8 @@ std::string WriteAsServer(const store_builder::StoreBuilder& b, const std::vecto
   {
     librecorder::File file(0);
     if (const int code = file.Init(path, b.chunk_count(), c, kIdentifier).code; code != 0) {
-      return "creating the store failed with " + std::to_string(code) + (code == 12 ? " (no room)" : "");
+      return "creating the store failed with " + std::to_string(code) +
+             (code == librecorder::kInitNoSpace ? " (no room)" : "");
     }
   }
   const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
@@ -303,11 +305,8 @@ int main(int argc, char** argv) {
     benchmark::RegisterBenchmark(("BM_PlainReadsHeld/" + name).c_str(), BM_PlainReadsHeld, layout)
         ->Unit(benchmark::kMillisecond)->UseRealTime();
   }
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   quarvex_bench::MedianReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  benchmark::Shutdown();
+  if (!quarvex_bench::RunBenchmarks(argc, argv, reporter)) return 1;
   for (const Layout& layout : kLayouts) {
     const std::string name = layout.name;
     const double scope = reporter.Median("BM_Chunkscope/" + name);

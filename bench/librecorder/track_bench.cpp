@@ -264,11 +264,8 @@ void PrintRatio(const quarvex_bench::MedianReporter& r, const char* what, const 
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   quarvex_bench::MedianReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  benchmark::Shutdown();
+  if (!quarvex_bench::RunBenchmarks(argc, argv, reporter)) return 1;
   PrintRatio(reporter, "track writing, 64 MiB chunks", "BM_TrackWrite", "BM_PlainDirectWrite", 1.0);
   PrintRatio(reporter, "track writing, against plain writes from small pages", "BM_TrackWrite",
              "BM_PlainDirectWriteSmallPages", 1.0);

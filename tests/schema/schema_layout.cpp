@@ -1,10 +1,7 @@
 // The wire layout of the protocol schema as flatc compiles it, as text: the listing that the
 // build makes from the binary schema (flatc -b --schema) and compares with the checked-in copy.
 //
-//   schema_layout <schema.bfbs> <listing.txt>                       writes the listing
-//   schema_layout --compare <made.txt> <checked-in.txt> <command>   0 when equal; else prints
-//                                                                   the differences and the
-//                                                                   command that updates the copy
+//   schema_layout <schema.bfbs> <listing.txt>
 
 #include <flatbuffers/reflection_generated.h>
 
@@ -14,7 +11,6 @@
 #include <fstream>
 #include <iostream>
 #include <iterator>
-#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -186,89 +182,10 @@ int Write(const char* bfbs, const char* listing) {
   return 0;
 }
 
-// A listing as blocks: the line that names a table, struct or enumeration, and its lines.
-using Blocks = std::map<std::string, std::vector<std::string>>;
-
-Blocks Split(const std::string& text) {
-  Blocks blocks;
-  std::vector<std::string>* block = nullptr;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) {
-    if (line.empty() || line[0] == '#') continue;
-    if (line[0] != ' ') {
-      block = &blocks[line];
-    } else if (block != nullptr) {
-      block->push_back(line);
-    }
-  }
-  return blocks;
-}
-
-// The lines of `a` not in `b` as "-", those of `b` not in `a` as "+", in order (a longest common
-// subsequence; a block has at most a few hundred lines).
-void Diff(const std::vector<std::string>& a, const std::vector<std::string>& b, std::vector<std::string>& out) {
-  std::vector<std::vector<uint32_t>> common(a.size() + 1, std::vector<uint32_t>(b.size() + 1));
-  for (size_t i = a.size(); i-- > 0;) {
-    for (size_t j = b.size(); j-- > 0;) {
-      common[i][j] = a[i] == b[j] ? common[i + 1][j + 1] + 1 : std::max(common[i + 1][j], common[i][j + 1]);
-    }
-  }
-  size_t i = 0;
-  size_t j = 0;
-  while (i < a.size() || j < b.size()) {
-    if (i < a.size() && j < b.size() && a[i] == b[j]) {
-      ++i;
-      ++j;
-    } else if (j == b.size() || (i < a.size() && common[i + 1][j] >= common[i][j + 1])) {
-      out.push_back("  -" + a[i++]);
-    } else {
-      out.push_back("  +" + b[j++]);
-    }
-  }
-}
-
-int Compare(const char* made, const char* checkedin, const char* command) {
-  std::string schema;
-  std::string listing;
-  if (!Read(made, schema)) {
-    std::cerr << "schema_layout: cannot read " << made << "\n";
-    return 2;
-  }
-  if (!Read(checkedin, listing)) listing.clear();
-  if (schema == listing) return 0;
-
-  const Blocks now = Split(schema);
-  const Blocks before = Split(listing);
-  std::vector<std::string> lines;
-  for (const auto& [name, body] : before) {
-    const auto found = now.find(name);
-    if (found == now.end()) {
-      lines.push_back("- " + name);
-    } else if (found->second != body) {
-      lines.push_back("  " + name);
-      Diff(body, found->second, lines);
-    }
-  }
-  for (const auto& [name, body] : now) {
-    if (before.find(name) == before.end()) lines.push_back("+ " + name);
-  }
-  std::cout << "The schema's wire layout differs from the checked-in listing " << checkedin << "\n"
-            << "(- listing, + schema):\n";
-  constexpr size_t kShown = 200;
-  for (size_t k = 0; k < lines.size() && k < kShown; ++k) std::cout << lines[k] << "\n";
-  if (lines.size() > kShown) std::cout << "... and " << lines.size() - kShown << " more lines\n";
-  if (lines.empty()) std::cout << "(only comments or the order of lines differ)\n";
-  std::cout << "If the change is intended, rewrite the listing and commit it with the schema:\n"
-            << "  " << command << "\n";
-  return 1;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc == 5 && std::string(argv[1]) == "--compare") return Compare(argv[2], argv[3], argv[4]);
   if (argc == 3) return Write(argv[1], argv[2]);
-  std::cerr << "usage: schema_layout <schema.bfbs> <listing.txt>\n"
-               "       schema_layout --compare <made.txt> <checked-in.txt> <update command>\n";
+  std::cerr << "usage: schema_layout <schema.bfbs> <listing.txt>\n";
   return 2;
 }
