@@ -9,6 +9,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <stop_token>
 #include <thread>
 #include <vector>
 
@@ -49,11 +50,10 @@ TEST(SessionStress, DisconnectAndConnectWhileFramesArriveOnTwoThreads) {
   boost::asio::io_context io;
   auto client = boost::make_shared<RecordingClient>(io, boost::make_shared<std::recursive_mutex>());
   quarvex::test::IoThreads threads(io);
-  std::atomic<bool> done{false};
   std::atomic<size_t> observed{0};
   // Reads the control-stream count under the client's lock while the sweeps run.
-  std::thread reader([&] {
-    while (!done) observed += client->GetNumPendingControlStreams();
+  std::jthread reader([&](const std::stop_token& stop) {
+    while (!stop.stop_requested()) observed += client->GetNumPendingControlStreams();
   });
 
   int connected = 0;
@@ -78,7 +78,7 @@ TEST(SessionStress, DisconnectAndConnectWhileFramesArriveOnTwoThreads) {
     if (!connect.result.get()) ++connected;
     EXPECT_EQ(connect.calls->load(), 1) << round;
   }
-  done = true;
+  reader.request_stop();
   reader.join();
   EXPECT_GT(connected, kRounds / 2);
   EXPECT_EQ(observed.load(), 0u);
@@ -107,10 +107,9 @@ TEST(SessionStress, ConnectOnOneThreadWhileAnotherDisconnectsOrRequests) {
       boost::asio::io_context io;
       auto client = boost::make_shared<RecordingClient>(io, boost::make_shared<std::recursive_mutex>());
       quarvex::test::IoThreads threads(io);
-      std::atomic<bool> done{false};
       std::vector<boost::unique_future<KEEPALIVERESPONSE>> requests;
-      std::thread other([&] {
-        while (!done) {
+      std::jthread other([&](const std::stop_token& stop) {
+        while (!stop.stop_requested()) {
           if (disconnect) {
             client->Disconnect();
           } else {
@@ -129,7 +128,7 @@ TEST(SessionStress, ConnectOnOneThreadWhileAnotherDisconnectsOrRequests) {
         connected += error ? 0 : 1;
         EXPECT_EQ(connect.calls->load(), 1) << round;
       }
-      done = true;
+      other.request_stop();
       other.join();
       client->Disconnect();
       for (auto& request : requests) {
