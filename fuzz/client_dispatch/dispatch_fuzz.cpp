@@ -1,19 +1,18 @@
 // The receive dispatch of the real client over arbitrary frames: one input is a run of frames
-// (fuzz/client_dispatch/frame_run.h), handed one after another to one client that has one request waiting in every table (with
-// sequence 1), so that replies complete real entries, and the inflate buffer and the aligned
-// copy are reused across frames. Bodies sit at odd addresses, as a receive buffer may hand
-// them over. A frame may complete at most one request and call at most one callback.
+// (fuzz/client_dispatch/frame_run.h), handed one after another to one client that has one
+// request waiting in every table (with sequence 1), so that replies complete real entries, and
+// the inflate buffer and the aligned copy are reused across frames. Bodies sit at odd
+// addresses, as a receive buffer may hand them over. A frame may complete at most one request
+// and call at most one callback.
 // Seeds: one valid frame for every implemented case (header-only reply, error reply, Subscribe
 // and GetState replies plain and compressed, the nonce reply with and without its nonce, server
-// log line, goodbye), one per event (`event-<number>`, more for some stream events, and the stream
-// events in a row as `stream-events`, written by the event seeds test from the test bodies,
-// tests/client/event_seeds_test.cpp), one per decoded reply and a state with every
+// log line, goodbye), one per event (`event-<number>`, more for some stream events, and the
+// stream events in a row as `stream-events`, written by the event seeds test from the test
+// bodies, tests/client/event_seeds_test.cpp), one per decoded reply and a state with every
 // list filled (reply-*, written by DispatchReplyDecodingTest.DISABLED_WriteDispatchFuzzSeeds).
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
-#include <cstring>
-#include <vector>
 
 #include <boost/asio/io_context.hpp>
 #include <boost/smart_ptr/make_shared.hpp>

@@ -10,9 +10,7 @@
 #include <future>
 #include <memory>
 #include <thread>
-#include <vector>
 
-#include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/optional.hpp>
@@ -20,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include "support/fake_server/fake_server.h"
+#include "support/io_threads/io_threads.h"
 #include "support/recording_client/recording_client.h"
 
 namespace quarvex::client::testing {
@@ -46,10 +45,8 @@ TEST(PendingCount, ControlStreamsCountedFromAnotherThreadWhileTheTablesChange) {
   quarvex::test::FakeServer server(quarvex::test::FakeServer::Options{.record = false});
   for (const uint16_t message : kMessages) server.Reply(message, Bytes{});
   boost::asio::io_context io;
-  auto work = boost::asio::make_work_guard(io);
   auto client = boost::make_shared<RecordingClient>(io, boost::make_shared<std::recursive_mutex>());
-  std::vector<std::thread> threads;
-  for (int i = 0; i < 2; ++i) threads.emplace_back([&io] { io.run(); });
+  quarvex::test::IoThreads threads(io);
   std::promise<boost::system::error_code> connected;
   client->Connect(sock::ProxyParams(), "127.0.0.1", server.port(), true,
                   [&connected](const boost::system::error_code& error) { connected.set_value(error); });
@@ -84,8 +81,7 @@ TEST(PendingCount, ControlStreamsCountedFromAnotherThreadWhileTheTablesChange) {
   done = true;
   reader.join();
   client->Disconnect();
-  work.reset();
-  for (std::thread& thread : threads) thread.join();
+  threads.Join();
   EXPECT_TRUE(finished);
   EXPECT_GT(reads, 0u);
   // One request of each kind at most is ever waiting.

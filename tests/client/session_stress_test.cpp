@@ -9,15 +9,16 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <stop_token>
 #include <thread>
 #include <vector>
 
-#include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/smart_ptr/make_shared.hpp>
 #include <gtest/gtest.h>
 
 #include "support/fake_server/fake_server.h"
+#include "support/io_threads/io_threads.h"
 #include "support/recording_client/recording_client.h"
 
 namespace quarvex::client::testing {
@@ -29,33 +30,39 @@ using quarvex::test::Frame;
 constexpr uint16_t kKeepAlive = 27;
 constexpr int kRounds = 300;
 
+// A connect's completion: counts its calls, and hands the first one's error to `result`.
+struct Completion {
+  std::shared_ptr<std::atomic<int>> calls = std::make_shared<std::atomic<int>>(0);
+  std::shared_ptr<std::promise<boost::system::error_code>> first =
+      std::make_shared<std::promise<boost::system::error_code>>();
+  std::future<boost::system::error_code> result = first->get_future();
+
+  Client::ConnectCallback Callback() const {
+    return [calls = calls, first = first](const boost::system::error_code& error) {
+      if (++*calls == 1) first->set_value(error);
+    };
+  }
+};
+
 TEST(SessionStress, DisconnectAndConnectWhileFramesArriveOnTwoThreads) {
   quarvex::test::FakeServer server(quarvex::test::FakeServer::Options{.record = false});
   server.Reply(kKeepAlive, Bytes{});
   boost::asio::io_context io;
-  auto work = boost::asio::make_work_guard(io);
   auto client = boost::make_shared<RecordingClient>(io, boost::make_shared<std::recursive_mutex>());
-  std::vector<std::thread> threads;
-  for (int i = 0; i < 2; ++i) threads.emplace_back([&io] { io.run(); });
-  std::atomic<bool> done{false};
+  quarvex::test::IoThreads threads(io);
   std::atomic<size_t> observed{0};
   // Reads the control-stream count under the client's lock while the sweeps run.
-  std::thread reader([&] {
-    while (!done) observed += client->GetNumPendingControlStreams();
+  std::jthread reader([&](const std::stop_token& stop) {
+    while (!stop.stop_requested()) observed += client->GetNumPendingControlStreams();
   });
 
   int connected = 0;
   for (int round = 0; round < kRounds; ++round) {
-    auto calls = std::make_shared<std::atomic<int>>(0);
-    auto outcome = std::make_shared<std::promise<boost::system::error_code>>();
-    std::future<boost::system::error_code> result = outcome->get_future();
-    client->Connect(sock::ProxyParams(), "127.0.0.1", server.port(), true,
-                    [calls, outcome](const boost::system::error_code& error) {
-                      if (++*calls == 1) outcome->set_value(error);
-                    });
+    Completion connect;
+    client->Connect(sock::ProxyParams(), "127.0.0.1", server.port(), true, connect.Callback());
     // Every third round disconnects while the connect may still be in flight.
     if (round % 3 != 0) {
-      ASSERT_EQ(result.wait_for(std::chrono::seconds(10)), std::future_status::ready) << round;
+      ASSERT_EQ(connect.result.wait_for(std::chrono::seconds(10)), std::future_status::ready) << round;
     }
     std::vector<boost::unique_future<KEEPALIVERESPONSE>> requests;
     for (int i = 0; i < 3; ++i) requests.push_back(client->KeepAlive());
@@ -67,17 +74,16 @@ TEST(SessionStress, DisconnectAndConnectWhileFramesArriveOnTwoThreads) {
       const uint16_t code = request.get().error.code;
       EXPECT_TRUE(code == 0 || code == 10) << round << ": " << code;
     }
-    ASSERT_EQ(result.wait_for(std::chrono::seconds(10)), std::future_status::ready) << round;
-    if (!result.get()) ++connected;
-    EXPECT_EQ(calls->load(), 1) << round;
+    ASSERT_EQ(connect.result.wait_for(std::chrono::seconds(10)), std::future_status::ready) << round;
+    if (!connect.result.get()) ++connected;
+    EXPECT_EQ(connect.calls->load(), 1) << round;
   }
-  done = true;
+  reader.request_stop();
   reader.join();
   EXPECT_GT(connected, kRounds / 2);
   EXPECT_EQ(observed.load(), 0u);
   client->Disconnect();
-  work.reset();
-  for (std::thread& thread : threads) thread.join();
+  threads.Join();
   const boost::weak_ptr<RecordingClient> weak = client;
   client.reset();
   EXPECT_TRUE(weak.expired());
@@ -99,14 +105,11 @@ TEST(SessionStress, ConnectOnOneThreadWhileAnotherDisconnectsOrRequests) {
       quarvex::test::FakeServer server;
       server.Reply(kKeepAlive, Bytes{});
       boost::asio::io_context io;
-      auto work = boost::asio::make_work_guard(io);
       auto client = boost::make_shared<RecordingClient>(io, boost::make_shared<std::recursive_mutex>());
-      std::vector<std::thread> threads;
-      for (int i = 0; i < 2; ++i) threads.emplace_back([&io] { io.run(); });
-      std::atomic<bool> done{false};
+      quarvex::test::IoThreads threads(io);
       std::vector<boost::unique_future<KEEPALIVERESPONSE>> requests;
-      std::thread other([&] {
-        while (!done) {
+      std::jthread other([&](const std::stop_token& stop) {
+        while (!stop.stop_requested()) {
           if (disconnect) {
             client->Disconnect();
           } else {
@@ -117,20 +120,15 @@ TEST(SessionStress, ConnectOnOneThreadWhileAnotherDisconnectsOrRequests) {
       });
       int connected = 0;
       for (int round = 0; round < kConnects; ++round) {
-        auto calls = std::make_shared<std::atomic<int>>(0);
-        auto outcome = std::make_shared<std::promise<boost::system::error_code>>();
-        std::future<boost::system::error_code> result = outcome->get_future();
-        client->Connect(sock::ProxyParams(), host, server.port(), true,
-                        [calls, outcome](const boost::system::error_code& error) {
-                          if (++*calls == 1) outcome->set_value(error);
-                        });
-        ASSERT_EQ(result.wait_for(std::chrono::seconds(10)), std::future_status::ready) << round;
-        const boost::system::error_code error = result.get();
+        Completion connect;
+        client->Connect(sock::ProxyParams(), host, server.port(), true, connect.Callback());
+        ASSERT_EQ(connect.result.wait_for(std::chrono::seconds(10)), std::future_status::ready) << round;
+        const boost::system::error_code error = connect.result.get();
         EXPECT_TRUE(!error || error == aborted) << round << ": " << error.message();
         connected += error ? 0 : 1;
-        EXPECT_EQ(calls->load(), 1) << round;
+        EXPECT_EQ(connect.calls->load(), 1) << round;
       }
-      done = true;
+      other.request_stop();
       other.join();
       client->Disconnect();
       for (auto& request : requests) {
@@ -147,8 +145,7 @@ TEST(SessionStress, ConnectOnOneThreadWhileAnotherDisconnectsOrRequests) {
           EXPECT_EQ(upgrade.rfind("GET /quarvex HTTP/1.1\r\n", 0), 0u) << i;
         }
       }
-      work.reset();
-      for (std::thread& thread : threads) thread.join();
+      threads.Join();
     }
   }
 }
@@ -163,19 +160,13 @@ TEST(SessionStress, RequestCallbacksReconnectOnTwoIoThreads) {
   quarvex::test::FakeServer server(quarvex::test::FakeServer::Options{.record = false});
   server.Reply(kKeepAlive, Bytes{});
   boost::asio::io_context io;
-  auto work = boost::asio::make_work_guard(io);
   auto client = boost::make_shared<RecordingClient>(io, boost::make_shared<std::recursive_mutex>());
-  std::vector<std::thread> threads;
-  for (int i = 0; i < 2; ++i) threads.emplace_back([&io] { io.run(); });
+  quarvex::test::IoThreads threads(io);
   const uint16_t port = server.port();
   const boost::weak_ptr<RecordingClient> weak = client;
-  // Connects from a request callback when `from_callback`, else from this thread; the
-  // future holds the first outcome, `calls` counts them all.
-  const auto connect = [&](bool from_callback, std::atomic<int>& calls) {
-    auto outcome = std::make_shared<std::promise<boost::system::error_code>>();
-    auto deliver = [&calls, outcome](const boost::system::error_code& error) {
-      if (++calls == 1) outcome->set_value(error);
-    };
+  // Connects from a request callback when `from_callback`, else from this thread.
+  const auto connect = [&](bool from_callback, const Completion& completion) {
+    const Client::ConnectCallback deliver = completion.Callback();
     if (!from_callback) {
       client->Connect(sock::ProxyParams(), "127.0.0.1", port, true, deliver);
     } else {
@@ -184,14 +175,14 @@ TEST(SessionStress, RequestCallbacksReconnectOnTwoIoThreads) {
         if (const auto locked = weak.lock()) locked->Connect(sock::ProxyParams(), "127.0.0.1", port, true, deliver);
       });
     }
-    return outcome->get_future();
   };
-  std::vector<std::atomic<int>> calls(kReconnects + 1);
-  std::future<boost::system::error_code> first = connect(false, calls[0]);
-  ASSERT_EQ(first.wait_for(std::chrono::seconds(10)), std::future_status::ready);
-  ASSERT_EQ(first.get(), boost::system::error_code());
+  std::vector<Completion> completions(kReconnects + 1);
+  connect(false, completions[0]);
+  ASSERT_EQ(completions[0].result.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+  ASSERT_EQ(completions[0].result.get(), boost::system::error_code());
   for (int round = 1; round <= kReconnects; ++round) {
-    std::future<boost::system::error_code> result = connect(true, calls[round]);
+    connect(true, completions[round]);
+    std::future<boost::system::error_code>& result = completions[round].result;
     ASSERT_EQ(result.wait_for(std::chrono::seconds(10)), std::future_status::ready) << round;
     EXPECT_EQ(result.get(), boost::system::error_code()) << round;
   }
@@ -199,9 +190,8 @@ TEST(SessionStress, RequestCallbacksReconnectOnTwoIoThreads) {
   ASSERT_TRUE(server.Await([&] { return last.is_ready(); }));
   EXPECT_EQ(last.get().error.code, 0);
   client->Disconnect();
-  work.reset();
-  for (std::thread& thread : threads) thread.join();
-  for (int round = 0; round <= kReconnects; ++round) EXPECT_EQ(calls[round].load(), 1) << round;
+  threads.Join();
+  for (int round = 0; round <= kReconnects; ++round) EXPECT_EQ(completions[round].calls->load(), 1) << round;
   client.reset();
   EXPECT_TRUE(weak.expired());
 }

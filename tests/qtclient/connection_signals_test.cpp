@@ -13,7 +13,6 @@
 #include <utility>
 #include <vector>
 
-#include <QtCore/QBuffer>
 #include <QtCore/QMetaMethod>
 #include <QtCore/QThread>
 #include <QtWidgets/QApplication>
@@ -21,6 +20,8 @@
 
 #include <boost/asio/io_context.hpp>
 #include <boost/smart_ptr/make_shared.hpp>
+
+#include "tests/qtclient/jpeg_bytes.h"
 
 namespace {
 
@@ -291,23 +292,13 @@ TEST_F(ConnectionSignalsTest, OrderAndTotalPairsBecomeTheirRecordsInOrder) {
   EXPECT_EQ(totals, (std::vector<client::DATASNAPSHOT>{{20, 21}, {22, 23}}));
 }
 
-QByteArray Jpeg() {
-  QImage image(4, 3, QImage::Format_RGB32);
-  image.fill(Qt::red);
-  QByteArray bytes;
-  QBuffer buffer(&bytes);
-  buffer.open(QIODevice::WriteOnly);
-  image.save(&buffer, "JPG");
-  return bytes;
-}
-
 TEST_F(ConnectionSignalsTest, UserMessageImagesDecodeAsJpegAndBrokenOnesAreNull) {
   std::vector<QImage> images;
   QObject::connect(connection_.get(), &client::Connection::SignalSendUserMessage,
                    [&](uint64_t, const QString&, const QImage& image, quarvex::EventActionInputType, uint64_t) {
                      images.push_back(image);
                    });
-  const QByteArray jpeg = Jpeg();
+  const QByteArray jpeg = quarvex::qtclient_test::EncodeJpeg(4, 3, Qt::red);
   ASSERT_FALSE(jpeg.isEmpty());
   const std::vector<uint8_t> good(jpeg.begin(), jpeg.end());
   std::vector<uint8_t> cut(good.begin(), good.begin() + 20);

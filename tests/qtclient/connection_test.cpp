@@ -9,15 +9,13 @@
 #include <string>
 #include <vector>
 
-#include <QtCore/QBuffer>
-#include <QtGui/QImage>
-
 #include "client/schema/common_generated.h"
 #include "client/schema/files_generated.h"
 #include "client/schema/server_settings_generated.h"
 #include "client/schema/state_generated.h"
 #include "support/fake_server/fake_server.h"
 #include "support/log_bodies/log_bodies.h"
+#include "tests/qtclient/jpeg_bytes.h"
 
 namespace {
 
@@ -202,12 +200,7 @@ TEST_F(QtConnectionTest, EmptyCallbacksAreNone) {
 
 // A JPEG whose frame header (SOF0) claims `width` x `height` pixels, whatever it holds.
 QByteArray JpegClaiming(int width, int height) {
-  QImage image(16, 16, QImage::Format_RGB32);
-  image.fill(Qt::blue);
-  QByteArray bytes;
-  QBuffer buffer(&bytes);
-  buffer.open(QIODevice::WriteOnly);
-  image.save(&buffer, "JPG");
+  QByteArray bytes = quarvex::qtclient_test::EncodeJpeg(16, 16, Qt::blue);
   const int frame = bytes.indexOf(QByteArray("\xff\xc0", 2));
   if (frame < 0 || frame + 9 > bytes.size()) return {};
   bytes[frame + 5] = static_cast<char>(height >> 8);

@@ -12,11 +12,10 @@
 #include <thread>
 #include <vector>
 
-#include <boost/asio/executor_work_guard.hpp>
-
 #include <gtest/gtest.h>
 
 #include "support/fake_proxy/echo_server.h"
+#include "support/io_threads/io_threads.h"
 #include "tests/sock/connect_harness.h"
 
 namespace {
@@ -296,9 +295,7 @@ TEST(TcpSocketThreads, ConnectAndCloseOnTwoThreads) {
   constexpr int kRounds = 100;
   fake_proxy::EchoServer echo;
   boost::asio::io_context io;
-  auto work = boost::asio::make_work_guard(io);
-  std::vector<std::thread> threads;
-  for (int i = 0; i < 2; ++i) threads.emplace_back([&io] { io.run(); });
+  quarvex::test::IoThreads threads(io);
   const sock::Strand strand = boost::asio::make_strand(io);
   // "127.1" is no address to the parser, so it goes through the resolver (to 127.0.0.1).
   const struct {
@@ -341,8 +338,7 @@ TEST(TcpSocketThreads, ConnectAndCloseOnTwoThreads) {
       EXPECT_EQ(calls->load(), 1);
     }
   }
-  work.reset();
-  for (std::thread& thread : threads) thread.join();
+  threads.Join();
 }
 
 TEST(TcpSocketConnect, UnownedSocketCannotConnect) {
