@@ -16,6 +16,7 @@
 #include "librecorder/track.h"
 #include "support/store_builder/recorded_store.h"
 #include "support/store_builder/store_builder.h"
+#include "support/store_builder/store_reader.h"
 #include "support/temp_dir/temp_dir.h"
 #include "tests/chunkscope/program_run.h"
 
@@ -25,6 +26,7 @@ namespace {
 using store_builder::RecordedFrame;
 using store_builder::RecordedStore;
 using store_builder::StoreBuilder;
+using store_builder::StoreReader;
 
 constexpr uint64_t C = 262144;
 constexpr uint64_t kId = 20260101;
@@ -37,13 +39,6 @@ RecordedStore Recorded() {
                        {{1, {2, 3, 4}, 40, 1000000, false},
                         {2, {5, 6, 7}, 100, 1000000, true},
                         {7, {8, 9, 10}, 40, 5000000, false}});
-}
-
-std::vector<uint8_t> ReadBytes(const std::filesystem::path& path) {
-  std::vector<uint8_t> bytes(std::filesystem::file_size(path));
-  std::ifstream in(path, std::ios::binary);
-  in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  return bytes;
 }
 
 struct ReadFrame {
@@ -192,7 +187,8 @@ void RunTable(const std::vector<Damage>& table) {
       std::copy(original.begin() + d.area, original.begin() + d.area + d.length, expected_disk.begin() + d.area);
     }
     const auto check_disk = [&](const char* after) {
-      const std::vector<uint8_t> now = ReadBytes(path);
+      const StoreReader disk(path);
+      const std::vector<uint8_t>& now = disk.bytes();
       ASSERT_EQ(now.size(), expected_disk.size());
       const auto [at, _] = std::mismatch(now.begin(), now.end(), expected_disk.begin());
       EXPECT_EQ(at, now.end()) << "byte " << (at - now.begin()) << " changed by " << after;
