@@ -190,8 +190,9 @@ void RunTable(const std::vector<Damage>& table) {
       const StoreReader disk(path);
       const std::vector<uint8_t>& now = disk.bytes();
       ASSERT_EQ(now.size(), expected_disk.size());
+      if (now == expected_disk) return;  // a memcmp; the walk below only to name the byte
       const auto [at, _] = std::mismatch(now.begin(), now.end(), expected_disk.begin());
-      EXPECT_EQ(at, now.end()) << "byte " << (at - now.begin()) << " changed by " << after;
+      ADD_FAILURE() << "byte " << (at - now.begin()) << " changed by " << after;
     };
     check_disk("the inspector");
 
