@@ -252,7 +252,7 @@ Damage Losing(Damage d, std::vector<std::pair<uint64_t, uint64_t>> lost,
   return d;
 }
 
-// 1. A changed chunk size in the header is refused before anything is written; a data chunk whose
+// A changed chunk size in the header is refused before anything is written; a data chunk whose
 // map kind reads "index" keeps its records and gets its map entry back.
 TEST(StoreDamageTest, OpeningChecksTheGeometryBeforeItRepairs) {
   const std::string refused = "File::Init failed: " + std::to_string(librecorder::kInitGeometry) + "\n";
@@ -269,7 +269,7 @@ TEST(StoreDamageTest, OpeningChecksTheGeometryBeforeItRepairs) {
   });
 }
 
-// 2. A damaged record ends its chunk's records: the frames before it stay the track's, and the
+// A damaged record ends its chunk's records: the frames before it stay the track's, and the
 // trims at either end cut there instead of failing the track. Nothing is written.
 TEST(StoreDamageTest, ADamagedRecordEndsItsChunk) {
   RunTable({
@@ -288,7 +288,7 @@ TEST(StoreDamageTest, ADamagedRecordEndsItsChunk) {
   });
 }
 
-// 3. What the index proves outweighs the map: an index chunk whose kind was changed is found by
+// What the index proves outweighs the map: an index chunk whose kind was changed is found by
 // its pages, and data chunks whose kind or track id changed go back to the track whose entries
 // their records match. The map entries are mended to what they were.
 TEST(StoreDamageTest, TheIndexOutweighsTheMap) {
@@ -307,7 +307,7 @@ TEST(StoreDamageTest, TheIndexOutweighsTheMap) {
   });
 }
 
-// 6. A free index page reports no track, whatever its slots hold; nothing is written.
+// A free index page reports no track, whatever its slots hold; nothing is written.
 TEST(StoreDamageTest, AFreePageNamesNoTrack) {
   const auto freed = [](StoreBuilder& b) {
     // A page given back by a deleted track: track id 0, the first slot cleared, the others kept.
@@ -329,7 +329,7 @@ TEST(StoreDamageTest, AFreePageNamesNoTrack) {
   });
 }
 
-// 7. A cursor steps over a middle chunk whose records do not load, to the next chunk, both ways.
+// A cursor steps over a middle chunk whose records do not load, to the next chunk, both ways.
 TEST(StoreDamageTest, ACursorStepsOverAMiddleChunkWithoutRecords) {
   RunTable({
       Losing(OneByte("first record's offset past the chunk", RecordField(3, 0, 2), 0x07), {{3, 0}}),
