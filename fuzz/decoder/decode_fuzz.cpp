@@ -91,7 +91,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       packet = std::min<size_t>(data[at] | (data[at + 1] << 8), size - at - 2);
       at += 2;
     }
-    const std::unique_ptr<uint8_t[]> copy(new uint8_t[packet + 1]);
+    const std::unique_ptr<uint8_t[]> copy(new uint8_t[packet]);
     std::copy(data + at, data + at + packet, copy.get());
     at += packet;
     if (codec->Decode(copy.get(), static_cast<int>(packet), frame) != 0) continue;

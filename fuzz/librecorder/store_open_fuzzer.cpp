@@ -15,7 +15,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <limits>
 #include <mutex>
 #include <set>
@@ -23,6 +22,7 @@
 #include "librecorder/file.h"
 #include "librecorder/track.h"
 #include "support/store_builder/recorded_store.h"
+#include "support/store_builder/store_reader.h"
 #include "support/temp_dir/temp_dir.h"
 
 namespace {
@@ -51,15 +51,6 @@ uint64_t RegionBase(uint8_t region) {
   if (region >= 6 && region <= 12) return 4096 + (2 + region - 6) * C;
   if (region >= 13 && region <= 19) return 4096 + (3 + region - 13) * C - 65536;
   return 4096 + 9 * C;
-}
-
-// The file's bytes into `bytes`, whose memory is kept from one input to the next.
-void ReadBytes(const std::filesystem::path& path, std::vector<uint8_t>& bytes) {
-  std::error_code error;
-  const uint64_t size = std::filesystem::file_size(path, error);
-  bytes.resize(error ? 0 : size);
-  std::ifstream in(path, std::ios::binary);
-  in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
 void ReadTrack(librecorder::Track& track) {
@@ -171,14 +162,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Inspect(path);
   if (Inspect(path) != 0) {
     // The second opening wrote: again from the start, to see whether it changed a byte.
-    static std::vector<uint8_t> repaired;
-    static std::vector<uint8_t> again;
     store.WriteTo(path);
     Inspect(path);
-    ReadBytes(path, repaired);
+    const store_builder::StoreReader repaired(path);
     Inspect(path);
-    ReadBytes(path, again);
-    if (again != repaired) {
+    if (store_builder::StoreReader(path).bytes() != repaired.bytes()) {
       std::fprintf(stderr, "a second opening changed the store: the repairs did not converge\n");
       std::abort();
     }

@@ -16,6 +16,7 @@
 #include "librecorder/track.h"
 #include "support/store_builder/recorded_store.h"
 #include "support/store_builder/store_builder.h"
+#include "support/store_builder/store_reader.h"
 #include "support/temp_dir/temp_dir.h"
 #include "tests/chunkscope/program_run.h"
 
@@ -25,6 +26,7 @@ namespace {
 using store_builder::RecordedFrame;
 using store_builder::RecordedStore;
 using store_builder::StoreBuilder;
+using store_builder::StoreReader;
 
 constexpr uint64_t C = 262144;
 constexpr uint64_t kId = 20260101;
@@ -37,13 +39,6 @@ RecordedStore Recorded() {
                        {{1, {2, 3, 4}, 40, 1000000, false},
                         {2, {5, 6, 7}, 100, 1000000, true},
                         {7, {8, 9, 10}, 40, 5000000, false}});
-}
-
-std::vector<uint8_t> ReadBytes(const std::filesystem::path& path) {
-  std::vector<uint8_t> bytes(std::filesystem::file_size(path));
-  std::ifstream in(path, std::ios::binary);
-  in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  return bytes;
 }
 
 struct ReadFrame {
@@ -192,10 +187,12 @@ void RunTable(const std::vector<Damage>& table) {
       std::copy(original.begin() + d.area, original.begin() + d.area + d.length, expected_disk.begin() + d.area);
     }
     const auto check_disk = [&](const char* after) {
-      const std::vector<uint8_t> now = ReadBytes(path);
+      const StoreReader disk(path);
+      const std::vector<uint8_t>& now = disk.bytes();
       ASSERT_EQ(now.size(), expected_disk.size());
+      if (now == expected_disk) return;  // a memcmp; the walk below only to name the byte
       const auto [at, _] = std::mismatch(now.begin(), now.end(), expected_disk.begin());
-      EXPECT_EQ(at, now.end()) << "byte " << (at - now.begin()) << " changed by " << after;
+      ADD_FAILURE() << "byte " << (at - now.begin()) << " changed by " << after;
     };
     check_disk("the inspector");
 
@@ -255,7 +252,7 @@ Damage Losing(Damage d, std::vector<std::pair<uint64_t, uint64_t>> lost,
   return d;
 }
 
-// 1. A changed chunk size in the header is refused before anything is written; a data chunk whose
+// A changed chunk size in the header is refused before anything is written; a data chunk whose
 // map kind reads "index" keeps its records and gets its map entry back.
 TEST(StoreDamageTest, OpeningChecksTheGeometryBeforeItRepairs) {
   const std::string refused = "File::Init failed: " + std::to_string(librecorder::kInitGeometry) + "\n";
@@ -272,7 +269,7 @@ TEST(StoreDamageTest, OpeningChecksTheGeometryBeforeItRepairs) {
   });
 }
 
-// 2. A damaged record ends its chunk's records: the frames before it stay the track's, and the
+// A damaged record ends its chunk's records: the frames before it stay the track's, and the
 // trims at either end cut there instead of failing the track. Nothing is written.
 TEST(StoreDamageTest, ADamagedRecordEndsItsChunk) {
   RunTable({
@@ -291,7 +288,7 @@ TEST(StoreDamageTest, ADamagedRecordEndsItsChunk) {
   });
 }
 
-// 3. What the index proves outweighs the map: an index chunk whose kind was changed is found by
+// What the index proves outweighs the map: an index chunk whose kind was changed is found by
 // its pages, and data chunks whose kind or track id changed go back to the track whose entries
 // their records match. The map entries are mended to what they were.
 TEST(StoreDamageTest, TheIndexOutweighsTheMap) {
@@ -310,7 +307,7 @@ TEST(StoreDamageTest, TheIndexOutweighsTheMap) {
   });
 }
 
-// 6. A free index page reports no track, whatever its slots hold; nothing is written.
+// A free index page reports no track, whatever its slots hold; nothing is written.
 TEST(StoreDamageTest, AFreePageNamesNoTrack) {
   const auto freed = [](StoreBuilder& b) {
     // A page given back by a deleted track: track id 0, the first slot cleared, the others kept.
@@ -332,7 +329,7 @@ TEST(StoreDamageTest, AFreePageNamesNoTrack) {
   });
 }
 
-// 7. A cursor steps over a middle chunk whose records do not load, to the next chunk, both ways.
+// A cursor steps over a middle chunk whose records do not load, to the next chunk, both ways.
 TEST(StoreDamageTest, ACursorStepsOverAMiddleChunkWithoutRecords) {
   RunTable({
       Losing(OneByte("first record's offset past the chunk", RecordField(3, 0, 2), 0x07), {{3, 0}}),

@@ -40,14 +40,22 @@ TEST(FileCreate, FillsTheFreeSpaceWithWholeChunks) {
   }
   const auto data = fs.File("/v/store");
   EXPECT_EQ(data->size, 4096 + 1744 * C);
-  // Only the header page was written; the chunk area reads as zeros.
+  // Only the header page was written; the chunk area reads as zeros. The file is 436 MiB: its
+  // stored pages are looked at, the others read as zeros.
   ASSERT_EQ(data->writes.size(), 1u);
-  const auto disk = librecorder_test::ReadStore(*data);
+  std::vector<uint8_t> header(4096);
+  data->ReadBytes(0, header.data(), header.size());
+  const store_builder::StoreReader disk(header);
   EXPECT_EQ(disk.Header(store_builder::HeaderField::kVersion), 1u);
   EXPECT_EQ(disk.Header(store_builder::HeaderField::kSignature), store_builder::kSignature);
   EXPECT_EQ(disk.Header(store_builder::HeaderField::kChunkSize), C);
   EXPECT_EQ(disk.Header(store_builder::HeaderField::kIdentifier), kId);
-  EXPECT_TRUE(disk.IsZero(28, disk.size() - 28));
+  EXPECT_TRUE(disk.IsZero(28, 4096 - 28));
+  for (const auto& [page, bytes] : data->pages) {
+    if (page != 0) {
+      EXPECT_TRUE(std::all_of(bytes.begin(), bytes.end(), [](uint8_t b) { return b == 0; })) << "page " << page;
+    }
+  }
 
   librecorder::File again(0, fs);
   ASSERT_EQ(again.Init("/v/store", 0, C, kId).code, 0);

@@ -1,8 +1,6 @@
-// The File's repairs, map changes, free lists and lock, checked against the bytes on disk.
+// The File's repairs, map changes and free lists, checked against the bytes on disk (its lock:
+// file_lock_test.cpp).
 #include "librecorder/file.h"
-
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -394,48 +392,6 @@ TEST(FileIo, ReadAndWriteCodesAndCounters) {
   EXPECT_EQ(file.Write(4096 + 2 * C, page, 2 * 4096), 0);
   EXPECT_EQ(file.Write(4096 + 2 * C, page, 100), librecorder::kIoTransfer);
   EXPECT_EQ(file.GetBytesWritten(), 2u * 4096);
-}
-
-TEST(FileLock, SecondFileInTheSameProcessGetsOne) {
-  test_support::TempDir dir;
-  StoreBuilder(C, 4, kId).WriteTo(dir / "store");
-  librecorder::File first(0);
-  librecorder::File second(0);
-  ASSERT_EQ(first.Init(dir / "store", 0, C, kId).code, 0);
-  EXPECT_EQ(second.Init(dir / "store", 0, C, kId).code, librecorder::kInitLocked);
-  first.Close();
-  EXPECT_EQ(second.Init(dir / "store", 0, C, kId).code, 0);
-}
-
-TEST(FileLock, FileInAnotherProcessGetsOneUntilTheFirstCloses) {
-  test_support::TempDir dir;
-  StoreBuilder(C, 4, kId).WriteTo(dir / "store");
-  const auto child_init = [&] {
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-      librecorder::File file(0);
-      _exit(file.Init(dir / "store", 0, C, kId).code);
-    }
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  };
-  librecorder::File first(0);
-  ASSERT_EQ(first.Init(dir / "store", 0, C, kId).code, 0);
-  EXPECT_EQ(child_init(), 1);
-  first.Close();
-  EXPECT_EQ(child_init(), 0);
-}
-
-TEST(FileLock, DestructorReleasesTheLock) {
-  test_support::TempDir dir;
-  StoreBuilder(C, 4, kId).WriteTo(dir / "store");
-  {
-    librecorder::File first(0);
-    ASSERT_EQ(first.Init(dir / "store", 0, C, kId).code, 0);
-  }
-  librecorder::File second(0);
-  EXPECT_EQ(second.Init(dir / "store", 0, C, kId).code, 0);
 }
 
 }  // namespace

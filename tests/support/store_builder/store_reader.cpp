@@ -1,15 +1,19 @@
 #include "support/store_builder/store_reader.h"
 
 #include <fstream>
-#include <iterator>
 #include <stdexcept>
 
 namespace store_builder {
 
 StoreReader::StoreReader(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
+  std::ifstream in(path, std::ios::binary | std::ios::ate);
   if (!in) throw std::runtime_error("cannot read " + path.string());
-  bytes_.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  // In one read: stores run to megabytes, and the tests read them back after every step.
+  bytes_.resize(static_cast<size_t>(in.tellg()));
+  in.seekg(0);
+  if (!in.read(reinterpret_cast<char*>(bytes_.data()), static_cast<std::streamsize>(bytes_.size()))) {
+    throw std::runtime_error("cannot read " + path.string());
+  }
 }
 
 StoreReader::StoreReader(std::vector<uint8_t> bytes) : bytes_(std::move(bytes)) {}
