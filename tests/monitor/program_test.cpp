@@ -166,6 +166,10 @@ TEST_F(ProgramTest, TrayMenuOverDBusAndExitEndsWithZero) {
     testsupport::StatusNotifierWatcher watcher(connection);
     ASSERT_TRUE(watcher.registered());
     environment_.insert("QT_QPA_PLATFORM", "xcb");
+    // The monitor draws nothing with OpenGL, but Qt's xcb platform loads a GL integration, and
+    // with it whatever GL driver the machine has; some keep memory that LeakSanitizer reports at
+    // exit. Without the integration the exit code depends on the monitor alone.
+    environment_.insert("QT_XCB_GL_INTEGRATION", "none");
     environment_.insert("DISPLAY", xvfb.display());
     environment_.insert("DBUS_SESSION_BUS_ADDRESS", QString::fromStdString(bus.address()));
     for (const char* name : {"QT_QPA_PLATFORMTHEME", "XDG_CURRENT_DESKTOP", "DESKTOP_SESSION", "KDE_FULL_SESSION"}) {
