@@ -237,11 +237,13 @@ TEST(ConvertersStateTest, ABodyWhoseOffsetsAliasOneStringIsRefusedByTheDecodeBud
 }
 
 // The process's peak resident memory in bytes, from the kernel; ResetPeakMemory lowers the
-// peak to what is resident now.
-uint64_t PeakMemory() {
+// peak to what is resident now. The kernel keeps the peak lazily (resident pages counted per
+// thread, the mark raised only at some points), so a later reading can come out a few pages
+// lower than an earlier one: compare readings as signed numbers.
+int64_t PeakMemory() {
   std::ifstream status("/proc/self/status");
   for (std::string line; std::getline(status, line);) {
-    if (line.rfind("VmHWM:", 0) == 0) return std::stoull(line.substr(6)) * 1024;
+    if (line.rfind("VmHWM:", 0) == 0) return std::stoll(line.substr(6)) * 1024;
   }
   return 0;
 }
@@ -264,7 +266,7 @@ TEST(ConvertersStateTest, AnAliasingReplyOf60MiBIsRefusedAtTheAbsoluteCap) {
 
   DispatchClient client;
   ResetPeakMemory();
-  const uint64_t before = PeakMemory();
+  const int64_t before = PeakMemory();
   client.HandleMessage(false, false, 37, 5, body);
   ASSERT_EQ(client.subscriberequests_.Records().size(), 1u);
   const SUBSCRIBERESPONSE& response = client.subscriberequests_.Records()[0].second;
@@ -272,7 +274,7 @@ TEST(ConvertersStateTest, AnAliasingReplyOf60MiBIsRefusedAtTheAbsoluteCap) {
   EXPECT_EQ(response.error.text, "SubscribeResponse verification failed");
   EXPECT_TRUE(response.texts1.empty());
   // At most the capped copies, never the list's gigabytes.
-  EXPECT_LT(PeakMemory() - before, uint64_t{1} << 30);
+  EXPECT_LT(PeakMemory() - before, int64_t{1} << 30);
 
   client.HandleMessage(false, false, 27, 6, Bytes{});
   ASSERT_EQ(client.keepaliverequests_.Records().size(), 1u);
