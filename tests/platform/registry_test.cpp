@@ -45,7 +45,7 @@ class RegistryTest : public ::testing::Test {
 
   fs::path Entry(const char* name = kName) const { return top_ / "config" / "autostart" / (std::string(name) + ".desktop"); }
 
-  // The Part's write: create the Run key, set the value, close.
+  // Writes as the monitor does: create the Run key, set the value, close.
   LSTATUS Write(const std::string& data, const char* name = kName) {
     HKEY key = nullptr;
     LSTATUS result = RegCreateKeyExA(HKEY_LOCAL_MACHINE, kRunKeyPath, 0, nullptr, REG_OPTION_NON_VOLATILE,
@@ -57,7 +57,7 @@ class RegistryTest : public ::testing::Test {
     return result;
   }
 
-  // The Part's read: a REG_SZ into a 512-byte buffer.
+  // Reads as the monitor does: a REG_SZ into a 512-byte buffer.
   LSTATUS Read(std::string& data, const char* name = kName, DWORD flags = RRF_RT_REG_SZ) {
     char buffer[512];
     DWORD size = sizeof buffer;
