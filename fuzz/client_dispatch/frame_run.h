@@ -11,7 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <vector>
+#include <memory>
 
 namespace fuzz {
 
@@ -28,7 +28,6 @@ struct RunFrame {
 // address, as a receive buffer may hand it over, valid during the call.
 template <typename Handle>
 void ForEachFrame(const uint8_t* data, size_t size, Handle&& handle) {
-  std::vector<char> frame;
   size_t at = 0;
   while (size - at >= 7) {
     RunFrame f{(data[at] & 1) != 0, (data[at] & 2) != 0, static_cast<uint16_t>(data[at + 1] | (data[at + 2] << 8)),
@@ -36,10 +35,11 @@ void ForEachFrame(const uint8_t* data, size_t size, Handle&& handle) {
                static_cast<size_t>(data[at + 5] | (data[at + 6] << 8))};
     at += 7;
     if (f.length > size - at) f.length = size - at;
-    frame.assign(f.length + 1, 0);
+    // A fresh block per frame: a read past a short frame must not land in an earlier, longer one.
+    const std::unique_ptr<char[]> frame(new char[f.length + 1]);
     if (f.length != 0) {
-      std::memcpy(frame.data() + 1, data + at, f.length);
-      f.body = frame.data() + 1;
+      std::memcpy(frame.get() + 1, data + at, f.length);
+      f.body = frame.get() + 1;
     }
     at += f.length;
     handle(f);

@@ -15,7 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const size_t lsize = std::min<size_t>(data[6], rest);
   const size_t csize = std::min<size_t>(data[7], rest - lsize);
   // Exact-size copies, so that reading past a short table shows.
-  std::unique_ptr<uint8_t[]> lqt(new uint8_t[lsize + 1]), cqt(new uint8_t[csize + 1]);
+  std::unique_ptr<uint8_t[]> lqt(new uint8_t[lsize]), cqt(new uint8_t[csize]);
   std::copy(data + 8, data + 8 + lsize, lqt.get());
   std::copy(data + 8 + lsize, data + 8 + lsize + csize, cqt.get());
   std::vector<uint8_t> out;
