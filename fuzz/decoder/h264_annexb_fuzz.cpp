@@ -14,5 +14,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // Each piece grows by at most its one-byte NAL header per unit plus a start code per two
   // bytes (STAP-A units of size 1 each take three input bytes).
   if (code == 0 && out.size() > 4 * in.size + 4 * (in.offsets.size() + 1)) std::abort();
+  if (code == 0 && !TakenFromInput(out, in.payload.get(), in.size)) std::abort();
   return 0;
 }

@@ -1,5 +1,6 @@
 // H.265 RTP payloads of one frame with arbitrary offsets, with and without decoding-order
-// numbers: never a read outside the payload, only the codes the function lists.
+// numbers: never a read outside the payload, only the codes the function lists, and every
+// success writes only whole start codes and bytes taken from the input.
 #include <cstdlib>
 
 #include "decoder/annexb.h"
@@ -13,5 +14,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const int code = decoder::H265ToAnnexB(donl, in.offsets.data(), in.offsets.size(), in.payload.get(), in.size, out);
   if (code < 0 || code > 7) std::abort();
   if (code == 0 && out.size() > 4 * in.size + 4 * (in.offsets.size() + 1)) std::abort();
+  if (code == 0 && !TakenFromInput(out, in.payload.get(), in.size)) std::abort();
   return 0;
 }

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -28,3 +29,27 @@ struct RtpInput {
     return true;
   }
 };
+
+// True when `out` is made only of whole start codes (00 00 00 01), at most one byte after each
+// start code that the input need not hold (a fragmented unit's NAL header, rebuilt from bits of
+// its packet headers), and bytes of `in` in their input order, none used twice: a byte invented,
+// repeated, moved backwards or read from outside the input fails it. best[k] is the least input
+// needed to make out[0, k); fewer bytes used never shut a way that more allow, so it is exact.
+inline bool TakenFromInput(const std::vector<uint8_t>& out, const uint8_t* in, size_t size) {
+  std::vector<std::vector<size_t>> where(256);
+  for (size_t i = 0; i < size; ++i) where[in[i]].push_back(i);
+  constexpr size_t kNone = std::numeric_limits<size_t>::max();
+  std::vector<size_t> best(out.size() + 1, kNone);
+  best[0] = 0;
+  for (size_t pos = 0; pos < out.size(); ++pos) {
+    const size_t used = best[pos];
+    if (used == kNone) continue;
+    const std::vector<size_t>& places = where[out[pos]];
+    const auto next = std::lower_bound(places.begin(), places.end(), used);
+    if (next != places.end()) best[pos + 1] = std::min(best[pos + 1], *next + 1);
+    const bool start =
+        out.size() - pos >= 4 && out[pos] == 0 && out[pos + 1] == 0 && out[pos + 2] == 0 && out[pos + 3] == 1;
+    for (size_t k = pos + 4; start && k <= std::min(pos + 5, out.size()); ++k) best[k] = std::min(best[k], used);
+  }
+  return best[out.size()] != kNone;
+}
