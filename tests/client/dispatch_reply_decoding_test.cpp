@@ -471,6 +471,26 @@ TEST(DispatchReplyDecodingTest, GetChildFoldersReadsAnUnverifiableBodyAsAnErrorR
   EXPECT_EQ(client.getchildfoldersrequests_.Records()[0].second.error.text, "no such folder");
 }
 
+// The sample state with every list filled decodes to its last lists, so that its fuzz seed
+// (reply-SubscribeFullState) reaches every converter of the state, the network interfaces among
+// them.
+TEST(DispatchReplyDecodingTest, TheSampleStateWithEveryListDecodesToItsLastList) {
+  DispatchClient client;
+  client.HandleMessage(false, false, 37, kSequence, quarvex::schema::testing::BuildSampleSubscribeResponse());
+  ASSERT_EQ(client.subscriberequests_.Records().size(), 1u);
+  const SUBSCRIBERESPONSE& state = client.subscriberequests_.Records()[0].second;
+  ASSERT_EQ(state.error.code, 0) << state.error.text;
+  ASSERT_EQ(state.nodes.size(), 1u);
+  ASSERT_EQ(state.nodes[0].recordings.size(), 1u);
+  EXPECT_EQ(state.nodes[0].recordings[0].name, "Remote");
+  ASSERT_EQ(state.networkinterfaces.size(), 1u);
+  EXPECT_EQ(state.networkinterfaces[0].text1, "eth0");
+  EXPECT_EQ(state.networkinterfaces[0].address2.text, "fe80::1");
+  ASSERT_EQ(state.networkinterfaces[0].addresses.size(), 1u);
+  EXPECT_EQ(state.networkinterfaces[0].addresses[0].value, 24);
+  EXPECT_EQ(state.smtpservers.size(), 1u);
+}
+
 }  // namespace
 }  // namespace quarvex::client
 

@@ -151,7 +151,11 @@ std::vector<uint8_t> BuildSampleSubscribeResponse() {
                                           m.V<uint64_t>({12}), m.V<uint64_t>({13}), 1000, 2000, m.S("Van at gate"));
   auto ldap = quarvex::CreateLDAPDetails(b, true, m.S("ldap.local"), 636, true, m.S("dc=example,dc=org"),
                                          m.S("cn=admin"), m.S("pw"), m.S("uid"), m.S("person"));
-  auto node_recording = quarvex::CreateRecording(b, 0x1000000000000002, 0, m.S("Remote"));
+  // With every field a client needs, so that a decoder of the whole state gets past the nodes.
+  auto node_recording = quarvex::CreateRecording(
+      b, 0x1000000000000002, m.S("node-cam"), m.S("Remote"), m.S(""), m.S(""), m.S(""), m.S("video"), 0,
+      b.CreateVector(std::vector<Offset<quarvex::RecordingJob>>{}),
+      b.CreateVector(std::vector<Offset<quarvex::RecordingTrack>>{}));
   auto node = quarvex::CreateNode(b, 61, m.S("10.0.0.30"), m.S("nodepw"), 2, m.S("Online"), m.One(node_recording));
   auto clip = quarvex::CreateClip(b, 18, m.S("Incident"), m.V<uint64_t>({kRecordingToken}), 1000, 2000, 9000, 4096,
                                   m.S("d41d8cd98f00b204e9800998ecf8427e"));
