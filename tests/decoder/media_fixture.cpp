@@ -111,6 +111,7 @@ Clip Encode(const EncodeOptions& options) {
       context->pix_fmt = av_get_pix_fmt(options.pixel_format);
       Check(context->pix_fmt != AV_PIX_FMT_NONE, std::string("no pixel format ") + options.pixel_format);
     }
+    if (options.full_range) context->color_range = AVCOL_RANGE_JPEG;
     av_opt_set(context->priv_data, "preset", "ultrafast", 0);
     av_opt_set(context->priv_data, "tune", "zerolatency", 0);
     av_opt_set(context->priv_data, "crf", std::to_string(options.quality).c_str(), 0);

@@ -31,6 +31,9 @@ struct EncodeOptions {
   // libx264 and libx265 only: FFmpeg's name of the pixel format ("yuv420p10le", "yuv444p",
   // ...) in place of yuv420p.
   const char* pixel_format = nullptr;
+  // libx264 and libx265 only: the full-range flag set and no colour description (matrix,
+  // primaries and transfer left open), as x264 --range pc writes it.
+  bool full_range = false;
   // mjpeg only: quantisation tables (row-major) to use as they are, with the DC precision
   // that makes FFmpeg's fixed DC entry match them.
   const uint16_t* luma_matrix = nullptr;
