@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "utility/base64.h"
+
 namespace decoder {
 namespace {
 
@@ -121,6 +123,19 @@ bool Parameters::operator==(const Parameters& other) const {
   std::sort(a.begin(), a.end());
   std::sort(b.begin(), b.end());
   return a == b;
+}
+
+std::vector<std::vector<uint8_t>> DecodeParameterSets(const std::string& list) {
+  std::vector<std::vector<uint8_t>> sets;
+  size_t begin = 0;
+  while (begin <= list.size()) {
+    size_t end = list.find(',', begin);
+    if (end == std::string::npos) end = list.size();
+    auto bytes = utility::Base64Decode(list.substr(begin, end - begin));
+    if (!bytes.empty()) sets.push_back(std::move(bytes));
+    begin = end + 1;
+  }
+  return sets;
 }
 
 }  // namespace decoder

@@ -4,6 +4,7 @@
 // bytes between the blanks (nothing decoded or folded). Keys are looked up without regard to
 // ASCII case, as media-type parameter names are; values are compared as they are.
 
+#include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
@@ -49,5 +50,10 @@ class Parameters {
  private:
   std::vector<Pair> pairs_;
 };
+
+// The NAL units of a comma-separated list of base64 texts, as "sprop-parameter-sets" and the
+// H.265 "sprop-vps", "sprop-sps", "sprop-pps" and "sprop-sei" carry them, in order; a part
+// that decodes to nothing is left out.
+std::vector<std::vector<uint8_t>> DecodeParameterSets(const std::string& list);
 
 }  // namespace decoder

@@ -172,6 +172,27 @@ Bytes NormaliseStartCodes(std::span<const uint8_t> annexb) {
   return out;
 }
 
+unsigned NalType(bool h265, std::span<const uint8_t> nal) { return h265 ? (nal[0] >> 1) & 0x3f : nal[0] & 0x1f; }
+
+OutOfBand TakeParameterSets(bool h265, const std::vector<Bytes>& packets) {
+  OutOfBand out;
+  for (const Bytes& packet : packets) {
+    Bytes rest;
+    for (const auto nal : SplitNals(packet)) {
+      const unsigned type = NalType(h265, nal);
+      const bool parameterset = h265 ? type >= 32 && type <= 34 : type == 7 || type == 8;
+      if (parameterset) {
+        out.sets.emplace_back(nal.begin(), nal.end());
+      } else {
+        rest.insert(rest.end(), {0, 0, 0, 1});
+        rest.insert(rest.end(), nal.begin(), nal.end());
+      }
+    }
+    out.packets.push_back(std::move(rest));
+  }
+  return out;
+}
+
 void Packetised::Add(const Bytes& piece) {
   if (!payload.empty()) offsets.push_back(static_cast<uint32_t>(payload.size()));
   payload.insert(payload.end(), piece.begin(), piece.end());
