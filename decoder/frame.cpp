@@ -22,19 +22,20 @@ struct Coefficients {
 };
 
 // Rows: full BT.601, full BT.709 (the exact coefficients of the two matrices), limited BT.601,
-// and limited BT.709 for every other combination (unspecified range or space included).
+// and limited BT.709, which also serves an unspecified range whatever the space.
 constexpr Coefficients kCoefficients[4] = {{true, 1.402, 0.714, 0.344, 1.772},
                                            {true, 1.5748, 0.4681, 0.1873, 1.8556},
                                            {false, 1.596, 0.813, 0.392, 2.017},
                                            {false, 1.793, 0.534, 0.213, 2.115}};
 
 int Row(int colourrange, int colourspace) {
-  constexpr int kLimited = 1, kFull = 2, kBt709 = 1, kBt470bg = 5, kSmpte170m = 6;
-  // SMPTE 170M is the BT.601 matrix, as BT.470BG is.
-  if (colourspace == kSmpte170m) colourspace = kBt470bg;
-  if (colourrange == kFull && colourspace == kBt470bg) return 0;
-  if (colourrange == kFull && colourspace == kBt709) return 1;
-  if (colourrange == kLimited && colourspace == kBt470bg) return 2;
+  constexpr int kLimited = 1, kFull = 2, kFcc = 4, kBt470bg = 5, kSmpte170m = 6;
+  // SMPTE 170M is the BT.601 matrix and FCC within two levels of it. Every other matrix, and
+  // one the stream leaves open, is taken as BT.709; a signalled range holds whatever the
+  // matrix.
+  const bool bt601 = colourspace == kFcc || colourspace == kBt470bg || colourspace == kSmpte170m;
+  if (colourrange == kFull) return bt601 ? 0 : 1;
+  if (colourrange == kLimited && bt601) return 2;
   return 3;
 }
 

@@ -48,10 +48,11 @@ struct FRAME {
 };
 
 // Y, U, V (8-bit, chroma at half the luma width, rounded up, and at half its height or, for
-// 4:2:2, its full height) to BGR. Range and space are FFmpeg's values; SMPTE 170M converts as
-// BT.601. `out` is reallocated only when it is not CV_8UC3 of the Y plane's size. A chroma
-// plane too small for the luma gives its last row or column; an empty plane gives an empty
-// image.
+// 4:2:2, its full height) to BGR. Range and space are FFmpeg's values: full or limited range
+// as signalled, with the BT.601 matrix for BT.470BG, SMPTE 170M and FCC and BT.709 for every
+// other space; an unspecified range converts as limited BT.709. `out` is reallocated only
+// when it is not CV_8UC3 of the Y plane's size. A chroma plane too small for the luma gives
+// its last row or column; an empty plane gives an empty image.
 void ConvertToBGR(int colourrange, int colourspace, const cv::Mat planes[3], cv::Mat& out);
 
 }  // namespace decoder

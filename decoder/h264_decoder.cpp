@@ -3,7 +3,6 @@
 #include <cctype>
 
 #include "decoder/sps.h"
-#include "utility/base64.h"
 
 namespace decoder {
 namespace {
@@ -30,22 +29,14 @@ H264PARAMETERS H264Decoder::ParseParameters(const Parameters& fmtp) {
     result.profile = Hex(id[0], id[1]);
     result.level = Hex(id[4], id[5]);
   }
-  const std::string sets = First(fmtp, "sprop-parameter-sets");
-  size_t begin = 0;
-  while (begin <= sets.size()) {
-    size_t end = sets.find(',', begin);
-    if (end == std::string::npos) end = sets.size();
-    const auto bytes = utility::Base64Decode(sets.substr(begin, end - begin));
-    if (!bytes.empty()) {
-      result.extradata.insert(result.extradata.end(), kStartCode, kStartCode + 4);
-      const auto [width, height] = ParseSPS(bytes.data(), static_cast<unsigned>(bytes.size()));
-      if (width != 0 && height != 0) {
-        result.width = width;
-        result.height = height;
-      }
-      result.extradata.insert(result.extradata.end(), bytes.begin(), bytes.end());
+  for (const auto& bytes : DecodeParameterSets(First(fmtp, "sprop-parameter-sets"))) {
+    result.extradata.insert(result.extradata.end(), kStartCode, kStartCode + 4);
+    const auto [width, height] = ParseSPS(bytes.data(), static_cast<unsigned>(bytes.size()));
+    if (width != 0 && height != 0) {
+      result.width = width;
+      result.height = height;
     }
-    begin = end + 1;
+    result.extradata.insert(result.extradata.end(), bytes.begin(), bytes.end());
   }
   return result;
 }

@@ -1,7 +1,5 @@
 #include "decoder/h265_decoder.h"
 
-#include "utility/base64.h"
-
 namespace decoder {
 
 void H265Decoder::Reset() {
@@ -25,13 +23,11 @@ int H265Decoder::Init(const Parameters& fmtp) {
   if (codec == nullptr) return 1;
   if (Prepare(codec) != 0) return 2;
   std::vector<uint8_t> extradata;
-  for (const std::string* text : {&spropvps_, &spropsps_, &sproppps_, &spropsei_}) {
-    if (text->empty()) continue;
-    // One base64 text each; a value listing several sets is not split.
-    const auto bytes = utility::Base64Decode(*text);
-    if (bytes.empty()) continue;
-    extradata.insert(extradata.end(), {0, 0, 0, 1});
-    extradata.insert(extradata.end(), bytes.begin(), bytes.end());
+  for (const std::string* list : {&spropvps_, &spropsps_, &sproppps_, &spropsei_}) {
+    for (const auto& bytes : DecodeParameterSets(*list)) {
+      extradata.insert(extradata.end(), {0, 0, 0, 1});
+      extradata.insert(extradata.end(), bytes.begin(), bytes.end());
+    }
   }
   SetExtraData(extradata);
   return Open(1) ? 0 : 3;

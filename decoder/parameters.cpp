@@ -1,7 +1,8 @@
 #include "decoder/parameters.h"
 
 #include <algorithm>
-#include <cctype>
+
+#include "utility/base64.h"
 
 namespace decoder {
 namespace {
@@ -20,7 +21,19 @@ Parameters::Pair Cut(const std::string& token) {
   return {Trim(token, 0, equals), Trim(token, equals + 1, token.size())};
 }
 
-char Upper(char c) { return static_cast<char>(std::toupper(static_cast<unsigned char>(c))); }
+// Media-type parameter names are ASCII and compared without regard to case (RFC 2045 5.1,
+// RFC 4855): "Sprop-Parameter-Sets" is "sprop-parameter-sets". ASCII only, so that the
+// user's locale (a Turkish one folds "i" to a dotted capital) changes nothing.
+char Fold(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool StartsWithName(const std::string& key, const std::string& name) {
+  return key.size() >= name.size() &&
+         std::equal(name.begin(), name.end(), key.begin(), [](char a, char b) { return Fold(a) == Fold(b); });
+}
+
+bool SameName(const std::string& key, const std::string& name) {
+  return key.size() == name.size() && StartsWithName(key, name);
+}
 
 }  // namespace
 
@@ -44,7 +57,7 @@ Parameters::Parameters(const std::vector<std::string>& pairs) {
 Parameters Parameters::Find(const std::string& key) const {
   Parameters found;
   for (const auto& pair : pairs_) {
-    if (pair.first == key) found.pairs_.push_back(pair);
+    if (SameName(pair.first, key)) found.pairs_.push_back(pair);
   }
   return found;
 }
@@ -52,7 +65,7 @@ Parameters Parameters::Find(const std::string& key) const {
 std::vector<std::string> Parameters::GetValues(const std::string& key) const {
   std::vector<std::string> values;
   for (const auto& pair : pairs_) {
-    if (pair.first == key) values.push_back(pair.second);
+    if (SameName(pair.first, key)) values.push_back(pair.second);
   }
   return values;
 }
@@ -66,7 +79,7 @@ void Parameters::Append(const Parameters& list) {
 void Parameters::Set(const Pair& pair) {
   bool found = false;
   for (auto& existing : pairs_) {
-    if (existing.first == pair.first) {
+    if (SameName(existing.first, pair.first)) {
       existing.second = pair.second;
       found = true;
     }
@@ -79,15 +92,11 @@ void Parameters::Set(const Parameters& list) {
 }
 
 void Parameters::Remove(const std::string& key) {
-  std::erase_if(pairs_, [&](const Pair& pair) { return pair.first == key; });
+  std::erase_if(pairs_, [&](const Pair& pair) { return SameName(pair.first, key); });
 }
 
 void Parameters::RemoveByPrefix(const std::string& prefix) {
-  std::erase_if(pairs_, [&](const Pair& pair) {
-    if (pair.first.size() < prefix.size()) return false;
-    return std::equal(prefix.begin(), prefix.end(), pair.first.begin(),
-                      [](char a, char b) { return Upper(a) == Upper(b); });
-  });
+  std::erase_if(pairs_, [&](const Pair& pair) { return StartsWithName(pair.first, prefix); });
 }
 
 void Parameters::Clear() { pairs_.clear(); }
@@ -114,6 +123,19 @@ bool Parameters::operator==(const Parameters& other) const {
   std::sort(a.begin(), a.end());
   std::sort(b.begin(), b.end());
   return a == b;
+}
+
+std::vector<std::vector<uint8_t>> DecodeParameterSets(const std::string& list) {
+  std::vector<std::vector<uint8_t>> sets;
+  size_t begin = 0;
+  while (begin <= list.size()) {
+    size_t end = list.find(',', begin);
+    if (end == std::string::npos) end = list.size();
+    auto bytes = utility::Base64Decode(list.substr(begin, end - begin));
+    if (!bytes.empty()) sets.push_back(std::move(bytes));
+    begin = end + 1;
+  }
+  return sets;
 }
 
 }  // namespace decoder

@@ -49,28 +49,26 @@ void WriteDecodeSeed(const std::string& name, uint8_t kind, uint8_t size, const 
 }
 
 // The clip with its parameter sets taken out of the packets and put into the text, as a
-// camera that announces them in its SDP sends it.
-std::string OutOfBand(bool h265, std::vector<Bytes>& packets) {
+// camera that announces them in its SDP sends it; `capitalised`: names in another case.
+std::string OutOfBand(bool h265, std::vector<Bytes>& packets, bool capitalised = false) {
+  auto taken = decoder_test::TakeParameterSets(h265, packets);
+  packets = std::move(taken.packets);
   std::string sets, text;
-  for (Bytes& packet : packets) {
-    Bytes rest;
-    for (const auto nal : decoder_test::SplitNals(packet)) {
-      const unsigned type = h265 ? (nal[0] >> 1) & 0x3f : nal[0] & 0x1f;
-      if (h265 ? type < 32 || type > 34 : type != 7 && type != 8) {
-        rest.insert(rest.end(), {0, 0, 0, 1});
-        rest.insert(rest.end(), nal.begin(), nal.end());
-        continue;
-      }
-      const std::string base64 = utility::Base64Encode(nal.data(), static_cast<uint32_t>(nal.size()));
-      if (h265) {
-        text += std::string(type == 32 ? "sprop-vps" : type == 33 ? "sprop-sps" : "sprop-pps") + "=" + base64 + ";";
-      } else {
-        sets += (sets.empty() ? "" : ",") + base64;
-      }
+  for (const Bytes& nal : taken.sets) {
+    const std::string base64 = utility::Base64Encode(nal.data(), static_cast<uint32_t>(nal.size()));
+    if (h265) {
+      const unsigned type = decoder_test::NalType(true, nal);
+      const char* name = type == 32 ? "sprop-vps" : type == 33 ? "sprop-sps" : "sprop-pps";
+      if (capitalised) name = type == 32 ? "Sprop-VPS" : type == 33 ? "Sprop-SPS" : "Sprop-PPS";
+      text += std::string(name) + "=" + base64 + ";";
+    } else {
+      sets += (sets.empty() ? "" : ",") + base64;
     }
-    packet = rest;
   }
-  return h265 ? text : "packetization-mode=1;profile-level-id=42e01f;sprop-parameter-sets=" + sets;
+  if (h265) return text;
+  return (capitalised ? "Packetization-Mode=1;Profile-Level-Id=42E01F;Sprop-Parameter-Sets="
+                      : "packetization-mode=1;profile-level-id=42e01f;sprop-parameter-sets=") +
+         sets;
 }
 
 TEST(DecodeSeeds, DISABLED_WriteDecodeFuzzSeeds) {
@@ -96,6 +94,9 @@ TEST(DecodeSeeds, DISABLED_WriteDecodeFuzzSeeds) {
       std::vector<Bytes> packets = clip.packets;
       const std::string fmtp = OutOfBand(c.kind == 1, packets);
       WriteDecodeSeed(std::string(c.name) + "_out_of_band", c.kind, 0x11, fmtp, packets);
+      packets = clip.packets;
+      const std::string capitalised = OutOfBand(c.kind == 1, packets, true);
+      WriteDecodeSeed(std::string(c.name) + "_out_of_band_capitalised", c.kind, 0x11, capitalised, packets);
     }
   }
   const auto yuv422 = decoder_test::Encode({.encoder = "mjpeg", .width = 24, .height = 8, .frames = 1,

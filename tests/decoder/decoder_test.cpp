@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
-#include <tuple>
 
 extern "C" {
 #include <libavutil/hwcontext.h>
@@ -196,74 +195,97 @@ TEST(Decoder, TypesAndExtraData) {
   EXPECT_TRUE(h265.GetExtraData().empty());
 }
 
-// The parameter sets arrive out of band only: the decoder gets them from the fmtp, written as
-// FFmpeg's SDP writer writes it (a blank after each ";", as in RFC 6184's examples) and
-// without blanks.
+std::string Base64(const Bytes& b) { return utility::Base64Encode(b.data(), static_cast<uint32_t>(b.size())); }
+
+Bytes AnnexB(const std::vector<Bytes>& nals) {
+  Bytes out;
+  for (const auto& n : nals) {
+    out.insert(out.end(), {0, 0, 0, 1});
+    out.insert(out.end(), n.begin(), n.end());
+  }
+  return out;
+}
+
+// The parameter sets arrive out of band only: the decoder gets them from the fmtp, whatever
+// case its names are written in (media-type parameter names are case-insensitive), with
+// FFmpeg's SDP blanks after the semicolons or without, and for H.265 with more than one set in
+// a list (RFC 7798). Every frame decodes.
 TEST(Decoder, ParameterSetsFromTheFormatParameters) {
-  for (const bool h265 : {false, true}) {
-    SCOPED_TRACE(h265 ? "h265" : "h264");
-    const auto clip = decoder_test::Encode({.encoder = h265 ? "libx265" : "libx264", .width = 64, .height = 48, .frames = 2});
-    std::vector<Bytes> packets;
-    std::vector<std::pair<std::string, std::string>> pairs;
-    std::string sets, profile;
-    Bytes expected;
-    for (const auto& packet : clip.packets) {
-      Bytes stripped;
-      for (const auto nal : decoder_test::SplitNals(packet)) {
-        const unsigned type = h265 ? (nal[0] >> 1) & 0x3f : nal[0] & 0x1f;
-        const bool parameterset = h265 ? type >= 32 && type <= 34 : type == 7 || type == 8;
-        if (!parameterset) {
-          stripped.insert(stripped.end(), {0, 0, 0, 1});
-          stripped.insert(stripped.end(), nal.begin(), nal.end());
-          continue;
-        }
-        const std::string text = utility::Base64Encode(nal.data(), static_cast<uint32_t>(nal.size()));
-        if (h265) {
-          pairs.emplace_back(type == 32 ? "sprop-vps" : type == 33 ? "sprop-sps" : "sprop-pps", text);
-        } else {
-          sets += (sets.empty() ? "" : ",") + text;
-          if (type == 7) {
-            char hex[7];
-            std::snprintf(hex, sizeof(hex), "%02X%02X%02X", nal[1], nal[2], nal[3]);
-            profile = hex;
-          }
-        }
-        expected.insert(expected.end(), {0, 0, 0, 1});
-        expected.insert(expected.end(), nal.begin(), nal.end());
+  const struct {
+    const char* name;
+    bool h265;
+    // H.264: packetization-mode, profile-level-id, sprop-parameter-sets; H.265: the VPS, SPS
+    // and PPS lists.
+    const char* keys[3];
+    const char* separator;
+    // H.265: the SPS list starts with the SPS of a stream of another size, which the stream's
+    // own (same id, later in the list) replaces.
+    bool spslist = false;
+  } cases[] = {
+      {"h264", false, {"packetization-mode", "profile-level-id", "sprop-parameter-sets"}, ";"},
+      {"h264 blanks", false, {"packetization-mode", "profile-level-id", "sprop-parameter-sets"}, "; "},
+      {"h264 capitalised", false, {"Packetization-Mode", "Profile-Level-Id", "Sprop-Parameter-Sets"}, ";"},
+      {"h264 upper case", false, {"PACKETIZATION-MODE", "PROFILE-LEVEL-ID", "SPROP-PARAMETER-SETS"}, "; "},
+      {"h265", true, {"sprop-vps", "sprop-sps", "sprop-pps"}, ";"},
+      {"h265 blanks", true, {"sprop-vps", "sprop-sps", "sprop-pps"}, "; "},
+      {"h265 capitalised", true, {"Sprop-VPS", "Sprop-SPS", "Sprop-PPS"}, ";"},
+      {"h265 SPS list of two sets", true, {"sprop-vps", "sprop-sps", "sprop-pps"}, ";", true},
+      {"h265 capitalised, SPS list", true, {"SPROP-VPS", "Sprop-Sps", "sprop-PPS"}, "; ", true},
+  };
+  const auto clip264 = decoder_test::Encode({.encoder = "libx264", .width = 64, .height = 48, .frames = 5});
+  const auto clip265 = decoder_test::Encode({.encoder = "libx265", .width = 64, .height = 48, .frames = 5});
+  const auto other265 = decoder_test::TakeParameterSets(
+      true, decoder_test::Encode({.encoder = "libx265", .width = 96, .height = 80, .frames = 1}).packets);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto stream = decoder_test::TakeParameterSets(c.h265, (c.h265 ? clip265 : clip264).packets);
+    std::vector<Bytes> sets = stream.sets;  // as the encoder wrote them: VPS, SPS, PPS
+    std::string values[3];
+    if (c.h265) {
+      ASSERT_EQ(sets.size(), 3u);
+      values[0] = Base64(sets[0]);
+      values[1] = Base64(sets[1]);
+      values[2] = Base64(sets[2]);
+      if (c.spslist) {
+        ASSERT_EQ(other265.sets.size(), 3u);
+        values[1] = Base64(other265.sets[1]) + "," + values[1];
+        sets.insert(sets.begin() + 1, other265.sets[1]);
       }
-      packets.push_back(stripped);
+    } else {
+      ASSERT_EQ(sets.size(), 2u);
+      char profile[7];
+      std::snprintf(profile, sizeof(profile), "%02X%02X%02X", sets[0][1], sets[0][2], sets[0][3]);
+      values[0] = "1";
+      values[1] = profile;
+      values[2] = Base64(sets[0]) + "," + Base64(sets[1]);
     }
-    if (!h265) pairs = {{"packetization-mode", "1"}, {"sprop-parameter-sets", sets}, {"profile-level-id", profile}};
-    std::string compact, ffmpeg;
-    for (const auto& [key, value] : pairs) {
-      compact += (compact.empty() ? "" : ";") + key + "=" + value;
-      ffmpeg += (ffmpeg.empty() ? "" : "; ") + key + "=" + value;
-    }
-    const decoder::Parameters fmtp(ffmpeg);
-    EXPECT_EQ(fmtp.pairs(), decoder::Parameters(compact).pairs()) << ffmpeg;
-    if (!h265) {
-      const auto a = decoder::H264Decoder::ParseParameters(fmtp);
-      const auto b = decoder::H264Decoder::ParseParameters(decoder::Parameters(compact));
-      EXPECT_EQ(std::tie(a.profile, a.level, a.extradata, a.width, a.height),
-                std::tie(b.profile, b.level, b.extradata, b.width, b.height));
-      EXPECT_NE(a.profile, 0);
-      EXPECT_EQ(a.width, 64);
-      EXPECT_EQ(a.height, 48);
-    }
+    std::string text;
+    for (int i = 0; i < 3; ++i) text += (i == 0 ? "" : c.separator) + std::string(c.keys[i]) + "=" + values[i];
+    const decoder::Parameters fmtp(text);
     std::unique_ptr<decoder::Decoder> d;
-    if (h265) {
+    if (c.h265) {
       auto p = std::make_unique<decoder::H265Decoder>(nullptr, nullptr, nullptr);
       ASSERT_EQ(p->Init(fmtp), 0);
       d = std::move(p);
     } else {
+      const auto parsed = decoder::H264Decoder::ParseParameters(fmtp);
+      EXPECT_EQ(parsed.profile, sets[0][1]);
+      EXPECT_EQ(parsed.level, sets[0][3]);
+      EXPECT_EQ(parsed.width, 64);
+      EXPECT_EQ(parsed.height, 48);
       auto p = std::make_unique<decoder::H264Decoder>(nullptr, nullptr, nullptr);
       ASSERT_EQ(p->Init(fmtp), 0);
       d = std::move(p);
     }
-    EXPECT_EQ(d->GetExtraData(), expected);  // VPS, SPS, PPS as the encoder wrote them
+    EXPECT_EQ(d->GetExtraData(), AnnexB(sets)) << text;
     FRAME frame;
-    for (const auto& p : packets) EXPECT_EQ(d->Decode(p.data(), static_cast<int>(p.size()), frame), 0);
-    EXPECT_EQ(frame.ywidth, 64);
+    size_t decoded = 0;
+    for (const auto& p : stream.packets) {
+      if (d->Decode(p.data(), static_cast<int>(p.size()), frame) != decoder::Decoder::kPicture) continue;
+      ++decoded;
+      EXPECT_EQ(cv::Size(frame.ywidth, frame.yheight), cv::Size(64, 48));
+    }
+    EXPECT_EQ(decoded, stream.packets.size()) << text;
   }
 }
 

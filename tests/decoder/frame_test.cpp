@@ -3,33 +3,63 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <vector>
+
+extern "C" {
+#include <libswscale/swscale.h>
+}
+
+#include "decoder/h264_decoder.h"
+#include "decoder/media_fixture.h"
+#include "decoder/mjpeg_decoder.h"
 
 namespace {
 
 using decoder::FRAME;
 
-// The per-pixel formula, written out from the coefficient sets: full range with the exact
-// BT.601 and BT.709 matrices, limited range with their 1.164-scaled forms.
 struct Bgr {
   uint8_t b, g, r;
   bool operator==(const Bgr&) const = default;
 };
 
-Bgr Reference(int range, int space, int y, int u, int v) {
-  const double Y = y, U = u - 128, V = v - 128, Ys = 1.164 * (Y - 16);
-  double R, G, B;
-  if (range == 2 && space == 5) {
-    R = Y + 1.402 * V, G = Y - (0.714 * V + 0.344 * U), B = Y + 1.772 * U;
-  } else if (range == 2 && space == 1) {
-    R = Y + 1.5748 * V, G = Y - (0.1873 * U + 0.4681 * V), B = Y + 1.8556 * U;
-  } else if (range == 1 && space == 5) {
-    R = Ys + 1.596 * V, G = Ys - (0.813 * V + 0.392 * U), B = Ys + 2.017 * U;
-  } else {
-    R = Ys + 1.793 * V, G = Ys - (0.534 * V + 0.213 * U), B = Ys + 2.115 * U;
-  }
-  const auto clip = [](double x) { return static_cast<uint8_t>(std::min(std::max(x, 0.0), 255.0)); };
-  return {clip(B), clip(G), clip(R)};
+uint8_t Clip(double x) { return static_cast<uint8_t>(std::min(std::max(x, 0.0), 255.0)); }
+
+// The per-pixel formula of each coefficient set, as the conversion computes it: L = Y (full
+// range) or 1.164 (Y - 16) (limited), U and V centred on 128, R = L + rv V,
+// G = L - (gv V + gu U), B = L + bu U. Its lookup tables and paired green must give these
+// bits exactly; which set a stream gets is checked against the matrices themselves below.
+struct Formula {
+  bool full;
+  double rv, gv, gu, bu;
+};
+constexpr Formula kFull601{true, 1.402, 0.714, 0.344, 1.772}, kFull709{true, 1.5748, 0.4681, 0.1873, 1.8556},
+    kLimited601{false, 1.596, 0.813, 0.392, 2.017}, kLimited709{false, 1.793, 0.534, 0.213, 2.115};
+
+Bgr Apply(const Formula& f, int y, int u, int v) {
+  const double L = f.full ? y : 1.164 * (y - 16), U = u - 128, V = v - 128;
+  return {Clip(L + f.bu * U), Clip(L - (f.gv * V + f.gu * U)), Clip(L + f.rv * V)};
+}
+
+// A matrix by its luma weights KR and KB (ITU-R BT.601 and BT.709; H.264 Table E-5 for FCC),
+// and BGR derived from them alone: full range takes Y, U - 128 and V - 128 as they are,
+// limited range stretches Y - 16 by 255 / 219 and the chroma by 255 / 224.
+struct Matrix {
+  double kr, kb;
+};
+constexpr Matrix kBt601{0.299, 0.114}, kBt709{0.2126, 0.0722}, kFcc{0.30, 0.11};
+
+Bgr FromMatrix(const Matrix& m, bool full, int y, int u, int v) {
+  const double kg = 1 - m.kr - m.kb;
+  const double luma = full ? y : (y - 16) * 255.0 / 219.0;
+  const double pb = (u - 128) * (full ? 1.0 : 255.0 / 224.0), pr = (v - 128) * (full ? 1.0 : 255.0 / 224.0);
+  const double r = luma + 2 * (1 - m.kr) * pr;
+  const double b = luma + 2 * (1 - m.kb) * pb;
+  const double g = luma - (2 * m.kb * (1 - m.kb) * pb + 2 * m.kr * (1 - m.kr) * pr) / kg;
+  return {Clip(b), Clip(g), Clip(r)};
 }
 
 Bgr At(const cv::Mat& m, int row, int col) {
@@ -64,14 +94,17 @@ void ConvertEveryYuv(int range, int space, Each&& each) {
 }
 
 TEST(ConvertToBGR, EqualsTheFormulaForEveryYuvUnderEachCoefficientSet) {
-  const std::pair<int, int> sets[] = {{2, 5}, {2, 1}, {1, 5}, {1, 1}};
-  for (const auto& [range, space] : sets) {
+  const struct {
+    int range, space;
+    Formula formula;
+  } sets[] = {{2, 5, kFull601}, {2, 1, kFull709}, {1, 5, kLimited601}, {1, 1, kLimited709}};
+  for (const auto& [range, space, formula] : sets) {
     size_t mismatches = 0;
     ConvertEveryYuv(range, space, [&](const cv::Mat& out, const auto& luma, const cv::Mat*) {
       for (int r = 0; r < 512; ++r) {
         const uint8_t* row = out.ptr<uint8_t>(r);
         for (int c = 0; c < 512; ++c) {
-          const Bgr want = Reference(range, space, luma(r, c), c / 2, r / 2);
+          const Bgr want = Apply(formula, luma(r, c), c / 2, r / 2);
           mismatches += !(Bgr{row[3 * c], row[3 * c + 1], row[3 * c + 2]} == want);
         }
       }
@@ -80,17 +113,81 @@ TEST(ConvertToBGR, EqualsTheFormulaForEveryYuvUnderEachCoefficientSet) {
   }
 }
 
-// SMPTE 170M (colour space 6) has the BT.601 matrix: under every range it converts as
-// BT.470BG (5) does, for every (Y, U, V).
-TEST(ConvertToBGR, Smpte170mIsBt601) {
-  for (const int range : {0, 1, 2}) {
-    size_t differing = 0;
-    cv::Mat bt601;
-    ConvertEveryYuv(range, 6, [&](const cv::Mat& out, const auto&, const cv::Mat* planes) {
-      decoder::ConvertToBGR(range, 5, planes, bt601);
-      differing += static_cast<size_t>(cv::countNonZero(out.reshape(1) != bt601.reshape(1)));
-    });
-    EXPECT_EQ(differing, 0u) << "range " << range;
+// SMPTE 170M (colour space 6) has the BT.601 matrix, and FCC (4) is converted with it: under
+// every range both convert as BT.470BG (5) does, for every (Y, U, V).
+TEST(ConvertToBGR, Smpte170mAndFccAreBt601) {
+  for (const int space : {6, 4}) {
+    for (const int range : {0, 1, 2}) {
+      size_t differing = 0;
+      cv::Mat bt601;
+      ConvertEveryYuv(range, space, [&](const cv::Mat& out, const auto&, const cv::Mat* planes) {
+        decoder::ConvertToBGR(range, 5, planes, bt601);
+        differing += static_cast<size_t>(cv::countNonZero(out.reshape(1) != bt601.reshape(1)));
+      });
+      EXPECT_EQ(differing, 0u) << "space " << space << " range " << range;
+    }
+  }
+}
+
+// Each (range, space) against the matrix it converts with, computed from that matrix's KR
+// and KB, over greys and saturated colours at the ends of both ranges. The range is the
+// stream's whatever its matrix; a matrix left open or one the conversion does not have is
+// BT.709. Rounded coefficients and truncation allow 1 level; FCC, converted as BT.601,
+// is within 2 of its own matrix.
+TEST(ConvertToBGR, FollowsTheSignalledRangeAndMatrix) {
+  const struct {
+    const char* name;
+    int range, space;
+    Matrix matrix;
+    bool full;
+    int tolerance;
+  } cases[] = {
+      {"limited BT.709", 1, 1, kBt709, false, 1},
+      {"full BT.709", 2, 1, kBt709, true, 1},
+      {"limited BT.470BG", 1, 5, kBt601, false, 1},
+      {"full BT.470BG", 2, 5, kBt601, true, 1},
+      {"limited SMPTE 170M", 1, 6, kBt601, false, 1},
+      {"full SMPTE 170M", 2, 6, kBt601, true, 1},
+      {"limited FCC", 1, 4, kFcc, false, 2},
+      {"full FCC", 2, 4, kFcc, true, 2},
+      {"limited, matrix unspecified", 1, 2, kBt709, false, 1},
+      {"full, matrix unspecified", 2, 2, kBt709, true, 1},
+      {"limited BT.2020", 1, 9, kBt709, false, 1},
+      {"full BT.2020", 2, 9, kBt709, true, 1},
+      {"full SMPTE 240M", 2, 7, kBt709, true, 1},
+      {"full reserved matrix 3", 2, 3, kBt709, true, 1},
+      {"range and matrix unspecified", 0, 2, kBt709, false, 1},
+  };
+  // One chroma sample per (Y, U, V), shared by two equal luma samples.
+  std::vector<std::array<int, 3>> samples;
+  for (const int y : {0, 16, 40, 128, 200, 235, 255}) {
+    for (const int u : {16, 50, 128, 200, 240}) {
+      for (const int v : {16, 50, 128, 200, 240}) samples.push_back({y, u, v});
+    }
+  }
+  const int n = static_cast<int>(samples.size());
+  cv::Mat planes[3] = {cv::Mat(1, 2 * n, CV_8UC1), cv::Mat(1, n, CV_8UC1), cv::Mat(1, n, CV_8UC1)};
+  for (int i = 0; i < n; ++i) {
+    planes[0].at<uint8_t>(0, 2 * i) = planes[0].at<uint8_t>(0, 2 * i + 1) = static_cast<uint8_t>(samples[i][0]);
+    planes[1].at<uint8_t>(0, i) = static_cast<uint8_t>(samples[i][1]);
+    planes[2].at<uint8_t>(0, i) = static_cast<uint8_t>(samples[i][2]);
+  }
+  for (const auto& c : cases) {
+    cv::Mat out;
+    decoder::ConvertToBGR(c.range, c.space, planes, out);
+    ASSERT_EQ(out.size(), cv::Size(2 * n, 1)) << c.name;
+    int worst = 0, at = 0;
+    for (int i = 0; i < n; ++i) {
+      const auto [y, u, v] = samples[i];
+      const Bgr want = FromMatrix(c.matrix, c.full, y, u, v);
+      for (const int column : {2 * i, 2 * i + 1}) {
+        const Bgr got = At(out, 0, column);
+        const int off = std::max({std::abs(got.b - want.b), std::abs(got.g - want.g), std::abs(got.r - want.r)});
+        if (off > worst) worst = off, at = i;
+      }
+    }
+    EXPECT_LE(worst, c.tolerance) << c.name << ": " << worst << " levels off at Y " << samples[at][0] << " U "
+                                  << samples[at][1] << " V " << samples[at][2];
   }
 }
 
@@ -108,11 +205,16 @@ TEST(ConvertToBGR, Points) {
       {"unspecified takes limited BT.709", 0, 2, 128, 128, 240, {130, 70, 255}},
       {"limited BT.470BG red: G 130.4 - 91.1", 1, 5, 128, 128, 240, {130, 39, 255}},
       {"limited SMPTE 170M is BT.601", 1, 6, 128, 128, 240, {130, 39, 255}},
+      {"limited FCC is BT.601", 1, 4, 128, 128, 240, {130, 39, 255}},
       {"full BT.470BG blue: B 60 + 1.772 x 102 = 240.7", 2, 5, 60, 230, 128, {240, 24, 60}},
       {"full SMPTE 170M is BT.601", 2, 6, 60, 230, 128, {240, 24, 60}},
+      {"full FCC is BT.601", 2, 4, 60, 230, 128, {240, 24, 60}},
       {"full BT.709 blue: B 60 + 1.8556 x 102 = 249.3", 2, 1, 60, 230, 128, {249, 40, 60}},
       {"full BT.709 red: R 60 + 1.5748 x 102 = 220.6", 2, 1, 60, 128, 230, {60, 12, 220}},
-      {"full range of another space (BT.2020) takes limited BT.709", 2, 9, 16, 128, 128, {0, 0, 0}},
+      {"full range, matrix unspecified: Y 16 stays 16", 2, 2, 16, 128, 128, {16, 16, 16}},
+      {"full range, matrix unspecified: Y 235 stays 235", 2, 2, 235, 128, 128, {235, 235, 235}},
+      {"full range, matrix unspecified: BT.709 blue", 2, 2, 60, 230, 128, {249, 40, 60}},
+      {"full BT.2020 takes full BT.709", 2, 9, 16, 128, 128, {16, 16, 16}},
   };
   for (const auto& c : cases) {
     const cv::Mat planes[3] = {cv::Mat(2, 2, CV_8UC1, cv::Scalar(c.y)), cv::Mat(1, 1, CV_8UC1, cv::Scalar(c.u)),
@@ -173,7 +275,7 @@ TEST(FrameToMat, AtItsOwnSizeEveryPixelIsTheFormula) {
         const int cr = yuv422 ? r : r / 2;
         for (int c = 0; c < w; ++c) {
           const int y = f.y[r * f.ystride + c], u = f.u[cr * f.ustride + c / 2], v = f.v[cr * f.vstride + c / 2];
-          ASSERT_EQ(At(out, r, c), Reference(2, 5, y, u, v))
+          ASSERT_EQ(At(out, r, c), Apply(kFull601, y, u, v))
               << (yuv422 ? "4:2:2 " : "4:2:0 ") << w << "x" << h << " at " << r << "," << c;
         }
       }
@@ -192,7 +294,7 @@ TEST(FrameToMat, FourTwoTwoKeepsASharpHorizontalColourEdge) {
     std::memset(f.u + r * f.ustride, r < edge ? 90 : 200, static_cast<size_t>(f.uwidth));
     std::memset(f.v + r * f.vstride, r < edge ? 200 : 60, static_cast<size_t>(f.vwidth));
   }
-  const Bgr above = Reference(1, 1, 120, 90, 200), below = Reference(1, 1, 120, 200, 60);
+  const Bgr above = Apply(kLimited709, 120, 90, 200), below = Apply(kLimited709, 120, 200, 60);
   ASSERT_NE(above, below);
   for (const int width : {64, 128, 32}) {
     cv::Mat out;
@@ -225,6 +327,86 @@ TEST(FrameToMat, ScalesAndReusesTheOutput) {
   for (const auto& [w, h] : {std::pair{33, 17}, std::pair{1, 3}, std::pair{641, 359}}) {
     f.ToMat(w, h, out);
     EXPECT_EQ(out.size(), cv::Size(w, h));
+  }
+}
+
+// The BGR of a decoded picture as swscale makes it, told whether the range is full and the
+// matrix (SWS_CS_*). swscale gets the chroma at full size, each sample repeated over the luma samples that share
+// it as the conversion repeats it, so that the two differ only by range and matrix.
+cv::Mat Swscale(const FRAME& f, bool full, int matrix) {
+  const int w = f.ywidth, h = f.yheight;
+  const bool fullheight = f.uheight == f.yheight;
+  std::vector<uint8_t> planes[3];
+  for (int p = 0; p < 3; ++p) planes[p].resize(static_cast<size_t>(w) * h);
+  for (int r = 0; r < h; ++r) {
+    const int cr = fullheight ? r : r / 2;
+    for (int c = 0; c < w; ++c) {
+      const size_t at = static_cast<size_t>(r) * w + c;
+      planes[0][at] = f.y[r * f.ystride + c];
+      planes[1][at] = f.u[cr * f.ustride + c / 2];
+      planes[2][at] = f.v[cr * f.vstride + c / 2];
+    }
+  }
+  const std::unique_ptr<SwsContext, void (*)(SwsContext*)> sws(
+      sws_getContext(w, h, AV_PIX_FMT_YUV444P, w, h, AV_PIX_FMT_BGR24, SWS_POINT | SWS_ACCURATE_RND, nullptr, nullptr,
+                     nullptr),
+      sws_freeContext);
+  if (sws == nullptr) return {};
+  int *inverse = nullptr, *table = nullptr;
+  int srcrange = 0, dstrange = 0, brightness = 0, contrast = 0, saturation = 0;
+  sws_getColorspaceDetails(sws.get(), &inverse, &srcrange, &table, &dstrange, &brightness, &contrast, &saturation);
+  sws_setColorspaceDetails(sws.get(), sws_getCoefficients(matrix), full ? 1 : 0, table, dstrange, brightness, contrast,
+                           saturation);
+  cv::Mat out(h, w, CV_8UC3);
+  const uint8_t* source[3] = {planes[0].data(), planes[1].data(), planes[2].data()};
+  const int sourcestride[3] = {w, w, w};
+  uint8_t* destination[1] = {out.data};
+  const int destinationstride[1] = {static_cast<int>(out.step)};
+  sws_scale(sws.get(), source, sourcestride, 0, h, destination, destinationstride);
+  return out;
+}
+
+// Real streams, each picture against swscale told the range and matrix the stream signals:
+// x264 with its full-range flag and no colour description (x264 --range pc; the open matrix
+// taken as BT.709), x264 as it comes (limited, nothing signalled) and Motion-JPEG (full range,
+// BT.601). A full-range picture converted as limited is up to 20 levels off.
+TEST(FrameToMat, StreamsMatchSwscaleWithTheirSignalledRangeAndMatrix) {
+  const struct {
+    const char* name;
+    decoder_test::EncodeOptions options;
+    int range, space;  // what the decoder reports
+    bool full;
+    int matrix;
+  } cases[] = {
+      {"x264 full range, matrix open", {.encoder = "libx264", .width = 64, .height = 48, .frames = 3, .full_range = true},
+       AVCOL_RANGE_JPEG, AVCOL_SPC_UNSPECIFIED, true, SWS_CS_ITU709},
+      {"x264 limited, nothing signalled", {.encoder = "libx264", .width = 64, .height = 48, .frames = 3},
+       AVCOL_RANGE_UNSPECIFIED, AVCOL_SPC_UNSPECIFIED, false, SWS_CS_ITU709},
+      {"Motion-JPEG", {.encoder = "mjpeg", .width = 64, .height = 48, .frames = 3, .quality = 4},
+       AVCOL_RANGE_JPEG, AVCOL_SPC_BT470BG, true, SWS_CS_ITU601},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto clip = decoder_test::Encode(c.options);
+    std::unique_ptr<decoder::Decoder> d;
+    if (c.options.encoder == "mjpeg") {
+      auto m = std::make_unique<decoder::MJpegDecoder>(nullptr, nullptr, nullptr);
+      ASSERT_EQ(m->Init(), 0);
+      d = std::move(m);
+    } else {
+      auto h = std::make_unique<decoder::H264Decoder>(nullptr, nullptr, nullptr);
+      ASSERT_EQ(h->Init(decoder::Parameters()), 0);
+      d = std::move(h);
+    }
+    FRAME frame;
+    for (const auto& p : clip.packets) {
+      ASSERT_EQ(d->Decode(p.data(), static_cast<int>(p.size()), frame), decoder::Decoder::kPicture);
+      EXPECT_EQ(frame.colourrange, c.range);
+      EXPECT_EQ(frame.colourspace, c.space);
+      const cv::Mat ours = frame.ToMat(), theirs = Swscale(frame, c.full, c.matrix);
+      ASSERT_EQ(theirs.size(), ours.size());
+      EXPECT_LE(cv::norm(ours, theirs, cv::NORM_INF), 3.0);
+    }
   }
 }
 

@@ -64,6 +64,8 @@ TEST(H264ParseParameters, Cases) {
       {"RFC 6184's blanks after the semicolons",
        "profile-level-id=42e01f; packetization-mode=1; sprop-parameter-sets=" + B64(sps) + "," + B64(pps), 0x42, 0x1f,
        AnnexB({sps, pps}), 1280, 720},
+      {"names in any case", "Packetization-Mode=1;PROFILE-LEVEL-ID=42e01f;Sprop-Parameter-Sets=" + B64(sps) + "," + B64(pps),
+       0x42, 0x1f, AnnexB({sps, pps}), 1280, 720},
       {"nothing", "", 0, 0, {}, 0, 0},
   };
   for (const auto& c : cases) {

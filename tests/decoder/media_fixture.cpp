@@ -111,6 +111,7 @@ Clip Encode(const EncodeOptions& options) {
       context->pix_fmt = av_get_pix_fmt(options.pixel_format);
       Check(context->pix_fmt != AV_PIX_FMT_NONE, std::string("no pixel format ") + options.pixel_format);
     }
+    if (options.full_range) context->color_range = AVCOL_RANGE_JPEG;
     av_opt_set(context->priv_data, "preset", "ultrafast", 0);
     av_opt_set(context->priv_data, "tune", "zerolatency", 0);
     av_opt_set(context->priv_data, "crf", std::to_string(options.quality).c_str(), 0);
@@ -167,6 +168,27 @@ Bytes NormaliseStartCodes(std::span<const uint8_t> annexb) {
   for (const auto nal : SplitNals(annexb)) {
     out.insert(out.end(), {0, 0, 0, 1});
     out.insert(out.end(), nal.begin(), nal.end());
+  }
+  return out;
+}
+
+unsigned NalType(bool h265, std::span<const uint8_t> nal) { return h265 ? (nal[0] >> 1) & 0x3f : nal[0] & 0x1f; }
+
+OutOfBand TakeParameterSets(bool h265, const std::vector<Bytes>& packets) {
+  OutOfBand out;
+  for (const Bytes& packet : packets) {
+    Bytes rest;
+    for (const auto nal : SplitNals(packet)) {
+      const unsigned type = NalType(h265, nal);
+      const bool parameterset = h265 ? type >= 32 && type <= 34 : type == 7 || type == 8;
+      if (parameterset) {
+        out.sets.emplace_back(nal.begin(), nal.end());
+      } else {
+        rest.insert(rest.end(), {0, 0, 0, 1});
+        rest.insert(rest.end(), nal.begin(), nal.end());
+      }
+    }
+    out.packets.push_back(std::move(rest));
   }
   return out;
 }

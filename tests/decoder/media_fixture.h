@@ -31,6 +31,9 @@ struct EncodeOptions {
   // libx264 and libx265 only: FFmpeg's name of the pixel format ("yuv420p10le", "yuv444p",
   // ...) in place of yuv420p.
   const char* pixel_format = nullptr;
+  // libx264 and libx265 only: the full-range flag set and no colour description (matrix,
+  // primaries and transfer left open), as x264 --range pc writes it.
+  bool full_range = false;
   // mjpeg only: quantisation tables (row-major) to use as they are, with the DC precision
   // that makes FFmpeg's fixed DC entry match them.
   const uint16_t* luma_matrix = nullptr;
@@ -43,6 +46,17 @@ Clip Encode(const EncodeOptions& options);
 std::vector<std::span<const uint8_t>> SplitNals(std::span<const uint8_t> annexb);
 // The same NAL units, each after the start code 00 00 00 01.
 Bytes NormaliseStartCodes(std::span<const uint8_t> annexb);
+
+// The clip's packets without their parameter sets (H.264 SPS and PPS, H.265 VPS, SPS and PPS),
+// and those sets as the encoder wrote them, in stream order: the stream of a camera that
+// announces its sets only in its SDP.
+struct OutOfBand {
+  std::vector<Bytes> packets;
+  std::vector<Bytes> sets;
+};
+OutOfBand TakeParameterSets(bool h265, const std::vector<Bytes>& packets);
+// The NAL unit type of an H.264 or H.265 NAL unit (its header's first byte).
+unsigned NalType(bool h265, std::span<const uint8_t> nal);
 
 // RTP payloads of one access unit back to back, and where each after the first begins.
 struct Packetised {

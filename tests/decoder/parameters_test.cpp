@@ -33,24 +33,34 @@ TEST(Parameters, FromStringsKeepsEveryPair) {
             (Pairs{{"a", "1"}, {"", ""}, {"", "x"}, {"b", ""}, {"c", "3"}}));
 }
 
-TEST(Parameters, LooksUpKeysExactly) {
-  const Parameters p("a=1; a=2;a=3;A=4;ab=5");
-  EXPECT_EQ(p.GetValues("a"), (std::vector<std::string>{"1", "2", "3"}));
-  EXPECT_EQ(p.Find("A").pairs(), (Pairs{{"A", "4"}}));
+// Media-type parameter names are case-insensitive (RFC 4855, RFC 2045 5.1): every lookup folds
+// ASCII letters, and only them; values and the stored keys stay as written.
+TEST(Parameters, LooksUpKeysInAnyAsciiCase) {
+  const Parameters p("a=1; A=2;ab=3;Sprop-Parameter-Sets=Z0I=,aM4=;\xc9=4");
+  EXPECT_EQ(p.GetValues("a"), (std::vector<std::string>{"1", "2"}));
+  EXPECT_EQ(p.Find("A").pairs(), (Pairs{{"a", "1"}, {"A", "2"}}));
+  EXPECT_EQ(p.GetValues("AB"), (std::vector<std::string>{"3"}));
+  EXPECT_EQ(p.GetValues("sprop-parameter-sets"), (std::vector<std::string>{"Z0I=,aM4="}));
+  EXPECT_EQ(p.GetValues("SPROP-PARAMETER-SETS"), (std::vector<std::string>{"Z0I=,aM4="}));
   EXPECT_TRUE(p.Find(" a").pairs().empty());
   EXPECT_TRUE(p.GetValues("b").empty());
+  EXPECT_TRUE(p.GetValues("sprop-parameter-set").empty());
+  EXPECT_TRUE(p.GetValues("\xe9").empty());  // not an ASCII letter: no folding
+  EXPECT_EQ(p.GetValues("\xc9"), (std::vector<std::string>{"4"}));
 }
 
 TEST(Parameters, Edits) {
-  Parameters p("a=1;b=2;a=3");
+  Parameters p("a=1;b=2;A=3");
   p.Set({"a", "9"});
-  EXPECT_EQ(p.ToString(), "a=9;b=2;a=9");
-  p.Set(Parameters("c=4;b=5"));
-  EXPECT_EQ(p.ToString(), "a=9;b=5;a=9;c=4");
-  p.Remove("a");
+  EXPECT_EQ(p.ToString(), "a=9;b=2;A=9");
+  p.Set(Parameters("c=4;B=5"));
+  EXPECT_EQ(p.ToString(), "a=9;b=5;A=9;c=4");
+  p.Remove("A");
   EXPECT_EQ(p.ToStrings(), (std::vector<std::string>{"b=5", "c=4"}));
   p.Add({"b", "6"});
   p.Append(Parameters("d=7"));
+  EXPECT_EQ(p.ToString(), "b=5;c=4;b=6;d=7");
+  p.Remove("e");
   EXPECT_EQ(p.ToString(), "b=5;c=4;b=6;d=7");
   p.Clear();
   EXPECT_EQ(p.ToString(), "");
