@@ -1,6 +1,8 @@
 #pragma once
 // Lets one instance of the program run per machine: a system semaphore orders the starts, and
-// an 8-byte shared-memory segment marks the instance that runs.
+// an 8-byte shared-memory segment marks the instance that runs (System V IPC on Linux, with key
+// files in the temporary folder). The segment of an instance that died without releasing it is
+// removed by the next claim, so a crash never locks out later starts.
 
 #include <QtCore/QSharedMemory>
 #include <QtCore/QString>

@@ -13,6 +13,11 @@
 // | deactivating         | SERVICE_STOP_PENDING  |                               |                      |
 // | anything else        | SERVICE_START_PENDING |                               |                      |
 //
+// A service's configuration: its binary path is the path of the unit's first ExecStart line,
+// without its arguments; its dependent services are the units in its RequiredBy and WantedBy.
+// ChangeServiceConfigA changes only the start type (any other change is ERROR_NOT_SUPPORTED),
+// and StartServiceA does not pass its arguments on.
+//
 // Every handle owns its own bus connection and lock, so a service handle outlives its manager
 // and may be queried from a notification thread while its owner uses it. A refusal by the bus
 // or polkit is ERROR_ACCESS_DENIED; no shell or command line is ever involved.

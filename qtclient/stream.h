@@ -84,6 +84,10 @@ class Stream {
   void MetadataFrame(uint64_t requestindex, uint64_t codecindex, uint64_t timestamp, int64_t sequence, float progress,
                      const uint8_t* signature, size_t signaturesize, uint16_t version, const uint8_t* payload,
                      size_t payloadsize);
+  // `lqt` and `cqt` are null where the event's table was absent or shorter than 64 bytes. The
+  // headers are made as decoder::MakeJPEGHeaders makes them: a frame that carries its own tables
+  // but lacks the luma table goes on with its payload alone, without headers; one that lacks
+  // only the chroma table uses its luma table for chroma too.
   void JPEGFrame(uint64_t requestindex, uint64_t codecindex, uint64_t timestamp, int64_t sequence, float progress,
                  const uint8_t* signature, size_t signaturesize, uint16_t restartinterval, uint32_t typespecific,
                  uint8_t type, uint8_t q, uint8_t width, uint8_t height, const uint8_t* lqt, const uint8_t* cqt,
