@@ -74,7 +74,10 @@ class Client : public boost::enable_shared_from_this<Client> {
   // wire), and a connect that fails (or a session whose queue passes kMaxQueuedBytes) ends
   // the session through Disconnect, so they complete with code 10 before the callback runs.
   // A connect cancelled through its handle before it connected leaves them to their time-outs
-  // or the next Connect or Disconnect. `callback` may be empty.
+  // or the next Connect or Disconnect. No lock of the socket library's is held around the
+  // callback, and the handle may be used on any thread, also one that holds the client mutex:
+  // sock::CancelConnect and sock::IsConnectPending never wait, and a cancel that comes once the
+  // callback has begun to run changes nothing. `callback` may be empty.
   virtual boost::weak_ptr<sock::ConnectionBlock> Connect(const sock::ProxyParams& proxyparams, const std::string& host,
                                                          uint16_t port, bool upgrade, ConnectCallback callback);
   // Fails every waiting request of every table with code 10, then ends the current session:

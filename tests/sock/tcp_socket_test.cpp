@@ -16,6 +16,7 @@
 
 #include "support/fake_proxy/echo_server.h"
 #include "support/io_threads/io_threads.h"
+#include "support/watchdog/watchdog.h"
 #include "tests/sock/connect_harness.h"
 
 namespace {
@@ -251,10 +252,10 @@ TEST(TcpSocketConnect, CompletionMayLockTheBlockAgain) {
 
 // The owner may hold a lock of its own around Connect and take it again in the completion
 // (the protocol client does: a request callback runs under the client mutex and may connect).
-// The block's lock is taken only to deliver, so the order is always block, then owner; an
-// attempt step that took the block's lock under the owner's is a lock-order inversion that
-// ThreadSanitizer reports here. Each case is one path that checks for a cancel inside Connect.
-TEST(TcpSocketConnect, OwnerLockAroundConnectIsTakenAfterTheBlockOnly) {
+// The library takes no lock of its own, neither in Connect nor around the completion; one that
+// it took on either side of the owner's would be a lock-order inversion that ThreadSanitizer
+// reports here. Each case is one path that checks for a cancel inside Connect.
+TEST(TcpSocketConnect, OwnerLockAroundConnectAndInTheCompletion) {
   fake_proxy::EchoServer echo;
   fake_proxy::RefusingPort refusing;
   const struct {
@@ -339,6 +340,36 @@ TEST(TcpSocketThreads, ConnectAndCloseOnTwoThreads) {
     }
   }
   threads.Join();
+}
+
+// A cancel or a look at the handle from another thread while the completion runs returns at
+// once: delivery has begun, so the cancel changes nothing and the connect is no longer pending.
+// (A completion may wait, as the protocol client's does, for a lock that such a thread holds.)
+TEST(TcpSocketConnect, HandleUseDuringTheCompletionReturnsAtOnce) {
+  fake_proxy::EchoServer echo;
+  Harness h;
+  auto socket = h.MakeSocket();
+  int calls = 0;
+  boost::system::error_code delivered;
+  bool pending = true;
+  boost::weak_ptr<sock::ConnectionBlock> handle;
+  handle = socket->Connect(sock::ProxyParams(), "127.0.0.1", echo.port(),
+                           [&](const boost::system::error_code& error, const boost::shared_ptr<sock::ConnectionBlock>&) {
+                             std::thread other([&] {
+                               quarvex::test::Watchdog watchdog(std::chrono::seconds(30),
+                                                                "the handle used during the completion");
+                               pending = sock::IsConnectPending(handle);
+                               sock::CancelConnect(handle);
+                             });
+                             other.join();
+                             delivered = error;
+                             ++calls;
+                           });
+  ASSERT_TRUE(h.RunUntil([&] { return calls > 0; }));
+  EXPECT_TRUE(h.Drain());
+  EXPECT_EQ(calls, 1);
+  EXPECT_FALSE(delivered) << delivered.message();
+  EXPECT_FALSE(pending);
 }
 
 TEST(TcpSocketConnect, UnownedSocketCannotConnect) {
