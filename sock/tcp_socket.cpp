@@ -93,8 +93,9 @@ void TcpSocket::ConnectNext(const std::shared_ptr<DirectAttempt>& attempt) {
 
 void TcpSocket::HandleConnect(const std::shared_ptr<DirectAttempt>& attempt,
                               const boost::system::error_code& error) {
-  if (!error) return attempt->deliver(error);
+  // Also a connect that succeeded: Close may have come while its completion waited for the strand.
   if (Abandoned()) return attempt->deliver(boost::asio::error::operation_aborted);
+  if (!error) return attempt->deliver(error);
   if (attempt->next >= attempt->endpoints.size()) return attempt->deliver(error);
   boost::system::error_code ignored;
   socket_.close(ignored);
