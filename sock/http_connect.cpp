@@ -32,13 +32,23 @@ struct HttpHandshake {
   std::optional<http::response_parser<http::string_body>> parser;
   std::string request;  // outlives its asynchronous write
   std::optional<DigestChallenge> challenge;  // set once the answer is due
-  bool reconnected = false;  // the answer went over a second connection
+  bool reconnected = false;  // the answer went over a new connection
+  bool staleanswered = false;  // a stale nonce was answered once more
 };
 
 namespace {
 
 bool IsHttpError(const boost::system::error_code& error) {
   return error.category() == http::make_error_code(http::error::end_of_stream).category();
+}
+
+// The Digest challenge of a 407 reply, if it carries one we can answer.
+std::optional<DigestChallenge> ChallengeOf(const http::response<http::string_body>& reply) {
+  std::vector<std::string_view> challenges;
+  for (auto [it, end] = reply.equal_range(http::field::proxy_authenticate); it != end; ++it) {
+    challenges.emplace_back(it->value().data(), it->value().size());
+  }
+  return ParseDigestChallenge(challenges);
 }
 
 // The proxy ended the connection that carried its challenge.
@@ -162,14 +172,14 @@ void Socket::HandleHttpResponse(const std::shared_ptr<HttpHandshake>& state) {
   const auto& reply = state->parser->get();
   if (reply.result_int() == 200) return FinishHttp(state, {});
   if (reply.result_int() != 407) return FinishHttp(state, ProtocolError());
+  std::optional<DigestChallenge> challenge = ChallengeOf(reply);
+  if (!challenge) return FinishHttp(state, ProtocolError());
+  TakeChallenge(state, std::move(*challenge));
+}
 
-  std::vector<std::string_view> challenges;
-  for (auto [it, end] = reply.equal_range(http::field::proxy_authenticate); it != end; ++it) {
-    challenges.emplace_back(it->value().data(), it->value().size());
-  }
-  state->challenge = ParseDigestChallenge(challenges);
-  if (!state->challenge) return FinishHttp(state, ProtocolError());
-
+void Socket::TakeChallenge(const std::shared_ptr<HttpHandshake>& state, DigestChallenge challenge) {
+  state->challenge = std::move(challenge);
+  const auto& reply = state->parser->get();
   // Closes after its challenge: "Connection: close", or HTTP/1.0 without keep-alive.
   if (!reply.keep_alive()) return ReconnectHttp(state);
   const auto length = state->parser->content_length();
@@ -202,7 +212,19 @@ void Socket::ReconnectHttp(const std::shared_ptr<HttpHandshake>& state) {
 }
 
 void Socket::HandleHttpAuthResponse(const std::shared_ptr<HttpHandshake>& state) {
-  if (state->parser->get().result_int() == 200) return FinishHttp(state, {});
+  const auto& reply = state->parser->get();
+  if (reply.result_int() == 200) return FinishHttp(state, {});
+  // A stale nonce (RFC 7616 section 3.3): the answer was right, but its nonce expired meanwhile.
+  // It goes once more with the new nonce, over a new connection if the proxy ends this one; a
+  // second stale one is refused like any other 407.
+  if (reply.result_int() == 407 && !state->staleanswered) {
+    std::optional<DigestChallenge> challenge = ChallengeOf(reply);
+    if (challenge && challenge->stale) {
+      state->staleanswered = true;
+      state->reconnected = false;
+      return TakeChallenge(state, std::move(*challenge));
+    }
+  }
   FinishHttp(state, ProtocolError());
 }
 

@@ -40,6 +40,7 @@ struct HTTPPARAMS {
   std::string password;
 };
 
+struct DigestChallenge;
 struct HttpHandshake;
 struct Socks5Handshake;
 
@@ -65,9 +66,11 @@ class Socket : public boost::enable_shared_from_this<Socket> {
   // Tunnel through an HTTP proxy. The proxy's addresses are tried in turn. When the proxy
   // ends its connection after the Digest challenge (it closes, or its reply does not keep
   // the connection alive), the answer goes once over a new connection to the same address.
-  // Errors: EINVAL for a destination or user name that cannot go into a header, EPROTO for
-  // an unreachable proxy or a refused, malformed or cut exchange, operation_aborted after
-  // Close, else the transport's own error.
+  // A 407 that says stale=true after the answer (the nonce expired, the password was right)
+  // is answered once more with its new nonce, in the same way; any other 407 after the answer
+  // is refused. Errors: EINVAL for a destination or user name that cannot go into a header,
+  // EPROTO for an unreachable proxy or a refused, malformed or cut exchange, operation_aborted
+  // after Close, else the transport's own error.
   void HttpConnect(const std::string& proxyhostname, uint16_t proxyport,
                    const std::string& hostname, uint16_t port, const std::string& username,
                    const std::string& password, HttpCompletion completion);
@@ -112,6 +115,8 @@ class Socket : public boost::enable_shared_from_this<Socket> {
   void ReadHttpReply(const std::shared_ptr<HttpHandshake>& state);
   void HandleHttpResponse(const std::shared_ptr<HttpHandshake>& state);
   void HandleHttpAuthResponse(const std::shared_ptr<HttpHandshake>& state);
+  // Answers a 407's challenge: on this connection once its page is read, or over a new one.
+  void TakeChallenge(const std::shared_ptr<HttpHandshake>& state, DigestChallenge challenge);
   void AnswerHttpChallenge(const std::shared_ptr<HttpHandshake>& state);
   // After the proxy ended the challenged connection: connects to the same address once more.
   void ReconnectHttp(const std::shared_ptr<HttpHandshake>& state);
