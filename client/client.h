@@ -48,9 +48,12 @@ class Session;
 // frame that announces a larger body disconnects the client.
 inline constexpr size_t kMaxUpgradeReply = 16 * 1024;
 inline constexpr uint32_t kMaxFrameBody = 64u << 20;
-// Output bound: the bytes one session may hold that its peer has not taken yet (the write in
-// flight and the frames queued behind it). A frame or Send that would pass it fails the
-// session as a failed write does, and its requests end with code 10 (see Connect).
+// Output bound: the bytes one session may hold that its peer has not taken yet, that is the part
+// of the write in flight that the socket has not accepted and the frames queued behind it;
+// bytes the socket has accepted no longer count. A frame or Send that would pass it fails the
+// session as a failed write does, and its requests end with code 10 (see Connect); so a peer
+// that stops reading fails the session once that much is waiting for it. A single frame or Send
+// larger than the bound is let through when the session holds nothing else.
 inline constexpr size_t kMaxQueuedBytes = size_t{32} << 20;
 
 class Client : public boost::enable_shared_from_this<Client> {
@@ -74,7 +77,10 @@ class Client : public boost::enable_shared_from_this<Client> {
   // wire), and a connect that fails (or a session whose queue passes kMaxQueuedBytes) ends
   // the session through Disconnect, so they complete with code 10 before the callback runs.
   // A connect cancelled through its handle before it connected leaves them to their time-outs
-  // or the next Connect or Disconnect. `callback` may be empty.
+  // or the next Connect or Disconnect. No lock of the socket library's is held around the
+  // callback, and the handle may be used on any thread, also one that holds the client mutex:
+  // sock::CancelConnect and sock::IsConnectPending never wait, and a cancel that comes once the
+  // callback has begun to run changes nothing. `callback` may be empty.
   virtual boost::weak_ptr<sock::ConnectionBlock> Connect(const sock::ProxyParams& proxyparams, const std::string& host,
                                                          uint16_t port, bool upgrade, ConnectCallback callback);
   // Fails every waiting request of every table with code 10, then ends the current session:

@@ -46,13 +46,12 @@ struct UpgradeReplyEnd {
   }
 };
 
-// Delivers a connect outcome at most once; sock::CancelConnect may have switched it off.
+// Delivers a connect outcome at most once; sock::CancelConnect may have switched it off. The
+// callback runs with no lock held: it may request (taking the client mutex) while another
+// thread that holds the client mutex cancels or looks at the connect.
 void Deliver(const boost::shared_ptr<sock::ConnectionBlock>& connectionblock, const Client::ConnectCallback& callback,
              const boost::system::error_code& code) {
-  std::lock_guard<utility::RecursiveMutex> lock(connectionblock->mutex_);
-  if (!connectionblock->connected_) return;
-  connectionblock->connected_ = false;
-  if (callback) callback(code);
+  if (connectionblock->Claim() && callback) callback(code);
 }
 
 }  // namespace
@@ -82,9 +81,9 @@ boost::weak_ptr<sock::ConnectionBlock> Client::Connect(const sock::ProxyParams& 
     session->connecting = true;
     session_ = session;
   }
-  // The caller may hold the client mutex (a request callback does): the socket library takes
-  // its block's lock only to deliver, and the completion takes the client mutex after it. A
-  // Disconnect in between ends the session, and its completion then reports the connect as aborted.
+  // The caller may hold the client mutex (a request callback does): the socket library holds
+  // no lock while it delivers, so the completion may take the client mutex. A Disconnect in
+  // between ends the session, and its completion then reports the connect as aborted.
   return session->socket->Connect(
       proxyparams, host, port,
       [weak, session, host, port, upgrade, callback = std::move(callback)](
@@ -140,9 +139,9 @@ void Client::HandleSocketConnect(const boost::shared_ptr<Session>& session, cons
     return;
   }
   SetNonBlocking(session);
-  // The library cleared the flag before calling us and holds the block's mutex: setting it
-  // again lets the handshake's outcome be delivered once, or cancelled.
-  connectionblock->connected_ = true;
+  // The library cleared the flag before calling us: setting it again lets the handshake's
+  // outcome be delivered once, unless a cancel came (also one since the library's delivery).
+  connectionblock->Rearm();
   const boost::shared_ptr<Client> self = shared_from_this();
   boost::asio::async_read_until(
       session->socket->GetSocket(), session->readbuffer, UpgradeReplyEnd{&session->readbuffer},

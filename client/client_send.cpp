@@ -1,6 +1,8 @@
 // The send path: frames numbered by the sequence counter, collected in the current session's
 // queue; the write pump on the strand sends the whole queue as one write, so that frames made
-// while a write is in flight go out together with the next one.
+// while a write is in flight go out together with the next one. The pump writes piece by piece
+// and counts what the socket accepted, so that only what the peer has not taken counts
+// against the session's bound.
 #include <cstdint>
 #include <vector>
 
@@ -31,7 +33,9 @@ bool Client::Admit(size_t size) {
   const boost::shared_ptr<Session>& session = session_;
   // Nothing more is written on a session whose write failed: its frames are not kept.
   if (session->writefailed) return false;
-  const size_t held = session->writebuffer.size() + session->writequeue.size();
+  const size_t held = session->Untaken();
+  // Alone, a frame of any size goes out: only what waits behind it is bounded.
+  if (held == 0) return true;
   if (size <= kMaxQueuedBytes && held <= kMaxQueuedBytes - size) return true;
   OverflowSession(session);
   return false;
@@ -96,50 +100,58 @@ void Client::QueueWrite(const boost::shared_ptr<Session>& session) {
 }
 
 void Client::StartWrite(const boost::shared_ptr<Session>& session) {
-  session->writebuffer.clear();
-  session->writebuffer.swap(session->writequeue);
-  if (session->writebuffer.empty() || session->writefailed) {
+  if (session->writefailed) {
     session->writebuffer.clear();
+    session->writetaken = 0;
     session->writing = false;
     return;
   }
   auto& socket = session->socket->GetSocket();
-  size_t sent = 0;
-  // Once connected the socket is non-blocking: the queue usually leaves in place, which saves
-  // the reactor a turn for the write's completion. What the socket does not take is written
-  // asynchronously, as before.
-  if (socket.non_blocking()) {
+  while (true) {
+    // The write in flight is done: the queue becomes the next one.
+    if (session->writetaken == session->writebuffer.size()) {
+      session->writebuffer.clear();
+      session->writetaken = 0;
+      session->writebuffer.swap(session->writequeue);
+      if (session->writebuffer.empty()) {
+        session->writing = false;
+        return;
+      }
+    }
+    // Once connected the socket is non-blocking: the bytes usually leave in place, which saves
+    // the reactor a turn for the write's completion. What the socket does not take is written
+    // asynchronously.
+    if (!socket.non_blocking()) break;
     boost::system::error_code error;
-    sent = socket.write_some(boost::asio::buffer(session->writebuffer), error);
-    if (error == boost::asio::error::would_block || error == boost::asio::error::try_again) {
-      sent = 0;
-    } else if (error) {
+    const size_t sent = socket.write_some(boost::asio::buffer(session->writebuffer) + session->writetaken, error);
+    if (error == boost::asio::error::would_block || error == boost::asio::error::try_again) break;
+    if (error) {
       FailWrite(session);
       return;
     }
+    session->writetaken += sent;
     byteswritten_ += sent;
-    if (sent == session->writebuffer.size()) {
-      session->writebuffer.clear();
-      session->writing = false;
-      return;
-    }
+    if (session->writetaken < session->writebuffer.size()) break;
   }
   const boost::shared_ptr<Client> self = shared_from_this();
-  boost::asio::async_write(socket, boost::asio::buffer(session->writebuffer) + sent,
-                           boost::asio::bind_executor(strand_, [self, session](const boost::system::error_code& error,
-                                                                               size_t size) {
-                             self->HandleWrite(session, error, size);
-                           }));
+  // Piece by piece rather than one composed write: each completion counts what the peer took.
+  socket.async_write_some(boost::asio::buffer(session->writebuffer) + session->writetaken,
+                          boost::asio::bind_executor(strand_, [self, session](const boost::system::error_code& error,
+                                                                              size_t size) {
+                            self->HandleWrite(session, error, size);
+                          }));
 }
 
 void Client::HandleWrite(const boost::shared_ptr<Session>& session, const boost::system::error_code& error,
                          size_t size) {
-  if (!error) byteswritten_ += size;
   ClientLock lock(mutex_);
   if (error) {
     FailWrite(session);
     return;
   }
+  // The count and the bound see the same bytes as taken.
+  session->writetaken += size;
+  byteswritten_ += size;
   StartWrite(session);
 }
 
@@ -148,6 +160,7 @@ void Client::FailWrite(const boost::shared_ptr<Session>& session) {
   session->writing = false;
   session->writefailed = true;
   session->writebuffer.clear();
+  session->writetaken = 0;
   session->writequeue.clear();
   boost::system::error_code ignored;
   session->socket->GetSocket().close(ignored);

@@ -25,12 +25,16 @@ class Session {
   const boost::shared_ptr<sock::TcpSocket> socket;
   boost::asio::streambuf readbuffer;  // touched by the receive loop's completions only
   std::vector<char> writebuffer;      // the bytes of the write in flight
+  size_t writetaken = 0;              // of them, those the socket has accepted
   std::vector<char> writequeue;       // frames made since; the next write takes them all
   bool connecting = false;    // Connect made it and its outcome is not known yet: frames wait
   bool writing = false;       // a write is posted or in flight
   bool writefailed = false;   // nothing more is written on this session
   bool ended = false;         // Disconnect ended it; its completions start nothing new
   bool disconnectedraised = false;
+
+  // The bytes its peer has not taken: counted against kMaxQueuedBytes.
+  size_t Untaken() const { return writebuffer.size() - writetaken + writequeue.size(); }
 };
 
 }  // namespace quarvex::client

@@ -16,14 +16,23 @@ class ConnectAttempt {
   bool ShouldStart(Clock::time_point now) const { return !inflight_ || now - started_ >= kStaleAfter; }
   void Started(Clock::time_point now) {
     inflight_ = true;
+    subscribing_ = false;
     started_ = now;
   }
-  // The connect failed, or the subscription was answered (either way), or the connection dropped.
-  void Finished() { inflight_ = false; }
+  // The connect succeeded: the subscription on its connection is awaited.
+  void Subscribing() { subscribing_ = inflight_; }
+  // The connect failed, or the subscription was answered (either way), or the connection that
+  // carried the subscription dropped.
+  void Finished() {
+    inflight_ = false;
+    subscribing_ = false;
+  }
   bool InFlight() const { return inflight_; }
+  bool IsSubscribing() const { return subscribing_; }
 
  private:
   bool inflight_ = false;
+  bool subscribing_ = false;
   Clock::time_point started_{};
 };
 

@@ -54,6 +54,7 @@ void MainWindow::Connected(const boost::system::error_code& error) {
     SetConnected(false);
     return;
   }
+  attempt_.Subscribing();
   subscribehandle_ = connection_->Subscribe(
       boost::bind(&MainWindow::Subscribed, this, boost::placeholders::_1, boost::placeholders::_2));
 }
@@ -71,10 +72,15 @@ void MainWindow::Subscribed(std::chrono::nanoseconds /*elapsed*/,
   SetConnected(true);
 }
 
-// Not a reason to end the attempt in flight: a new attempt's connect closes the old socket,
-// whose aborted read reports here while the attempt goes on. A drop during an attempt ends it
-// through the attempt's own callbacks.
+// The client reports only its current connection: while a subscription is awaited, that is the
+// one it went out on. Its answer can no longer come (the request would end only by its 10 s
+// time-out), so the attempt ends here and the next tick connects again. A drop while the
+// connect itself is in flight ends the attempt through the connect's callback.
 void MainWindow::Disconnected() {
+  if (attempt_.IsSubscribing()) {
+    quarvex::client::CancelCallback(subscribehandle_);
+    attempt_.Finished();
+  }
   connected_ = 0;
   UpdateMenu();
 }

@@ -99,6 +99,7 @@ std::optional<DigestChallenge> ParseOne(std::string_view value) {
   const std::string* qop = find("qop");
   const std::string* opaque = find("opaque");
   const std::string* algorithm = find("algorithm");
+  const std::string* stale = find("stale");
   if (realm == nullptr || nonce == nullptr || qop == nullptr) return std::nullopt;
   for (const std::string* field : {realm, nonce, qop, opaque}) {
     if (field != nullptr && field->find_first_of("\r\n\"") != std::string::npos) {
@@ -109,6 +110,7 @@ std::optional<DigestChallenge> ParseOne(std::string_view value) {
   if (algorithm != nullptr && !EqualsNoCase(*algorithm, "MD5")) return std::nullopt;
   DigestChallenge challenge{*realm, *nonce, "auth", std::nullopt};
   if (opaque != nullptr) challenge.opaque = *opaque;
+  challenge.stale = stale != nullptr && EqualsNoCase(*stale, "true");
   return challenge;
 }
 

@@ -15,6 +15,9 @@ struct DigestChallenge {
   std::string nonce;
   std::string qop;  // always "auth" once accepted
   std::optional<std::string> opaque;
+  // The nonce was stale, not the answer (RFC 7616 section 3.3): a 407 with it after our answer
+  // means that the password was right and may be sent again with the new nonce.
+  bool stale = false;
 };
 
 // Reads the first Digest challenge among the Proxy-Authenticate header values. Empty when

@@ -32,13 +32,23 @@ struct HttpHandshake {
   std::optional<http::response_parser<http::string_body>> parser;
   std::string request;  // outlives its asynchronous write
   std::optional<DigestChallenge> challenge;  // set once the answer is due
-  bool reconnected = false;  // the answer went over a second connection
+  bool reconnected = false;  // the answer went over a new connection
+  bool staleanswered = false;  // a stale nonce was answered once more
 };
 
 namespace {
 
 bool IsHttpError(const boost::system::error_code& error) {
   return error.category() == http::make_error_code(http::error::end_of_stream).category();
+}
+
+// The Digest challenge of a 407 reply, if it carries one we can answer.
+std::optional<DigestChallenge> ChallengeOf(const http::response<http::string_body>& reply) {
+  std::vector<std::string_view> challenges;
+  for (auto [it, end] = reply.equal_range(http::field::proxy_authenticate); it != end; ++it) {
+    challenges.emplace_back(it->value().data(), it->value().size());
+  }
+  return ParseDigestChallenge(challenges);
 }
 
 // The proxy ended the connection that carried its challenge.
@@ -57,7 +67,7 @@ void Socket::HttpConnect(const std::string& proxyhostname, uint16_t proxyport,
   state->params = {proxyhostname, proxyport, hostname, port, username, password};
   state->completion = std::move(completion);
   if (HasUnsafeHeaderChar(hostname) || HasUnsafeHeaderChar(username)) {
-    boost::asio::post(strand_, [state] { state->completion(InvalidArgument()); });
+    boost::asio::post(strand_, [self = shared_from_this(), state] { self->FinishHttp(state, InvalidArgument()); });
     return;
   }
   boost::system::error_code parse_error;
@@ -76,17 +86,21 @@ void Socket::HttpConnect(const std::string& proxyhostname, uint16_t proxyport,
                   });
 }
 
+void Socket::FinishHttp(const std::shared_ptr<HttpHandshake>& state, const boost::system::error_code& error) {
+  // Checked on the strand, where Close closes the socket: a step that completed before the
+  // close got its turn, even with success, is not reported for an attempt Close has ended.
+  state->completion(Abandoned() ? boost::asio::error::operation_aborted : error);
+}
+
 void Socket::FailHttp(const std::shared_ptr<HttpHandshake>& state, const boost::system::error_code& error) {
   // The parser's categories stay inside; a cut or malformed exchange is a protocol error.
-  if (Abandoned()) return state->completion(boost::asio::error::operation_aborted);
-  state->completion(IsHttpError(error) || error == boost::asio::error::eof ? ProtocolError() : error);
+  FinishHttp(state, IsHttpError(error) || error == boost::asio::error::eof ? ProtocolError() : error);
 }
 
 void Socket::HandleHttpResolve(const std::shared_ptr<HttpHandshake>& state,
                                const boost::system::error_code& error,
                                const Endpoints& endpoints) {
-  if (Abandoned()) return state->completion(boost::asio::error::operation_aborted);
-  if (error || endpoints.empty()) return state->completion(ProtocolError());
+  if (error || endpoints.empty()) return FinishHttp(state, ProtocolError());
   state->endpoints = endpoints;
   StartHttpConnect(state);
 }
@@ -105,11 +119,11 @@ void Socket::HandleHttpConnect(const std::shared_ptr<HttpHandshake>& state,
     return AnswerHttpChallenge(state);
   }
   if (Abandoned() || error == boost::asio::error::operation_aborted) {
-    return state->completion(boost::asio::error::operation_aborted);
+    return FinishHttp(state, boost::asio::error::operation_aborted);
   }
   // The re-connect for the answer goes to the address that sent the challenge only.
   if (state->challenge || ++state->index >= state->endpoints.size()) {
-    return state->completion(ProtocolError());
+    return FinishHttp(state, ProtocolError());
   }
   boost::system::error_code ignored;
   GetSocket().close(ignored);
@@ -156,16 +170,16 @@ void Socket::ReadHttpReply(const std::shared_ptr<HttpHandshake>& state) {
 
 void Socket::HandleHttpResponse(const std::shared_ptr<HttpHandshake>& state) {
   const auto& reply = state->parser->get();
-  if (reply.result_int() == 200) return state->completion({});
-  if (reply.result_int() != 407) return state->completion(ProtocolError());
+  if (reply.result_int() == 200) return FinishHttp(state, {});
+  if (reply.result_int() != 407) return FinishHttp(state, ProtocolError());
+  std::optional<DigestChallenge> challenge = ChallengeOf(reply);
+  if (!challenge) return FinishHttp(state, ProtocolError());
+  TakeChallenge(state, std::move(*challenge));
+}
 
-  std::vector<std::string_view> challenges;
-  for (auto [it, end] = reply.equal_range(http::field::proxy_authenticate); it != end; ++it) {
-    challenges.emplace_back(it->value().data(), it->value().size());
-  }
-  state->challenge = ParseDigestChallenge(challenges);
-  if (!state->challenge) return state->completion(ProtocolError());
-
+void Socket::TakeChallenge(const std::shared_ptr<HttpHandshake>& state, DigestChallenge challenge) {
+  state->challenge = std::move(challenge);
+  const auto& reply = state->parser->get();
   // Closes after its challenge: "Connection: close", or HTTP/1.0 without keep-alive.
   if (!reply.keep_alive()) return ReconnectHttp(state);
   const auto length = state->parser->content_length();
@@ -189,7 +203,7 @@ void Socket::AnswerHttpChallenge(const std::shared_ptr<HttpHandshake>& state) {
 }
 
 void Socket::ReconnectHttp(const std::shared_ptr<HttpHandshake>& state) {
-  if (state->reconnected) return state->completion(ProtocolError());
+  if (state->reconnected) return FinishHttp(state, ProtocolError());
   state->reconnected = true;
   state->buffer.clear();
   boost::system::error_code ignored;
@@ -198,8 +212,20 @@ void Socket::ReconnectHttp(const std::shared_ptr<HttpHandshake>& state) {
 }
 
 void Socket::HandleHttpAuthResponse(const std::shared_ptr<HttpHandshake>& state) {
-  if (state->parser->get().result_int() == 200) return state->completion({});
-  state->completion(ProtocolError());
+  const auto& reply = state->parser->get();
+  if (reply.result_int() == 200) return FinishHttp(state, {});
+  // A stale nonce (RFC 7616 section 3.3): the answer was right, but its nonce expired meanwhile.
+  // It goes once more with the new nonce, over a new connection if the proxy ends this one; a
+  // second stale one is refused like any other 407.
+  if (reply.result_int() == 407 && !state->staleanswered) {
+    std::optional<DigestChallenge> challenge = ChallengeOf(reply);
+    if (challenge && challenge->stale) {
+      state->staleanswered = true;
+      state->reconnected = false;
+      return TakeChallenge(state, std::move(*challenge));
+    }
+  }
+  FinishHttp(state, ProtocolError());
 }
 
 }  // namespace sock

@@ -2,10 +2,13 @@
 // The socket library's base class: the caller's TCP socket and the proxy handshakes that
 // run on it (HTTP CONNECT with Digest authentication, SOCKS5). Every handshake runs as
 // asynchronous steps on the socket's strand, its first step (name resolution or the TCP
-// connect) included, and reports its outcome once, through its completion; nothing throws
-// across a completion. A handshake may be started on any thread and Close called from any
-// other: once Close has been called, no further address (direct or proxy) is tried and no
-// name is looked up.
+// connect) included, and reports its outcome once, through its completion, which runs on the
+// strand too; nothing throws across a completion. A handshake may be started on any thread and
+// Close called from any other: once Close has been called, no further address (direct or
+// proxy) is tried, no name is looked up, and the completion reports operation_aborted, never
+// success nor a failure of its own, also when the step in flight completed meanwhile. Only a
+// completion that had already begun to run when Close came keeps its outcome; the socket is
+// then closed after it, on the strand.
 
 #include <atomic>
 #include <cstdint>
@@ -37,6 +40,7 @@ struct HTTPPARAMS {
   std::string password;
 };
 
+struct DigestChallenge;
 struct HttpHandshake;
 struct Socks5Handshake;
 
@@ -62,15 +66,18 @@ class Socket : public boost::enable_shared_from_this<Socket> {
   // Tunnel through an HTTP proxy. The proxy's addresses are tried in turn. When the proxy
   // ends its connection after the Digest challenge (it closes, or its reply does not keep
   // the connection alive), the answer goes once over a new connection to the same address.
-  // Errors: EINVAL for a destination or user name that cannot go into a header, EPROTO for
-  // an unreachable proxy or a refused, malformed or cut exchange, operation_aborted after
-  // Close, else the transport's own error.
+  // A 407 that says stale=true after the answer (the nonce expired, the password was right)
+  // is answered once more with its new nonce, in the same way; any other 407 after the answer
+  // is refused. Errors: EINVAL for a destination or user name that cannot go into a header,
+  // EPROTO for an unreachable proxy or a refused, malformed or cut exchange, operation_aborted
+  // after Close, else the transport's own error.
   void HttpConnect(const std::string& proxyhostname, uint16_t proxyport,
                    const std::string& hostname, uint16_t port, const std::string& username,
                    const std::string& password, HttpCompletion completion);
 
   // Connect through a SOCKS5 proxy. `remotedns` set sends the destination name to the
-  // proxy; clear resolves it here and tries the addresses in turn. Every failure is EPROTO.
+  // proxy; clear resolves it here and tries the addresses in turn. Every failure is EPROTO,
+  // operation_aborted after Close.
   void Socks5Connect(ROUTINGTYPE command, const std::string& proxyhostname, uint16_t proxyport,
                      const std::string& hostname, uint16_t port, bool remotedns,
                      const std::string& username, const std::string& password,
@@ -108,10 +115,14 @@ class Socket : public boost::enable_shared_from_this<Socket> {
   void ReadHttpReply(const std::shared_ptr<HttpHandshake>& state);
   void HandleHttpResponse(const std::shared_ptr<HttpHandshake>& state);
   void HandleHttpAuthResponse(const std::shared_ptr<HttpHandshake>& state);
+  // Answers a 407's challenge: on this connection once its page is read, or over a new one.
+  void TakeChallenge(const std::shared_ptr<HttpHandshake>& state, DigestChallenge challenge);
   void AnswerHttpChallenge(const std::shared_ptr<HttpHandshake>& state);
   // After the proxy ended the challenged connection: connects to the same address once more.
   void ReconnectHttp(const std::shared_ptr<HttpHandshake>& state);
   void FailHttp(const std::shared_ptr<HttpHandshake>& state, const boost::system::error_code& error);
+  // Every end of the handshake: operation_aborted instead once the attempt was abandoned.
+  void FinishHttp(const std::shared_ptr<HttpHandshake>& state, const boost::system::error_code& error);
 
   void HandleSocks5DestinationResolve(const std::shared_ptr<Socks5Handshake>& state,
                                       const boost::system::error_code& error,
@@ -129,6 +140,10 @@ class Socket : public boost::enable_shared_from_this<Socket> {
   void SendSocks5Request(const std::shared_ptr<Socks5Handshake>& state);
   void ReadSocks5Reply(const std::shared_ptr<Socks5Handshake>& state, size_t more);
   void HandleSocks5Reply(const std::shared_ptr<Socks5Handshake>& state);
+  // Every end of the handshake, as FinishHttp; FailSocks5 with EPROTO.
+  void FinishSocks5(const std::shared_ptr<Socks5Handshake>& state, const boost::system::error_code& error,
+                    const std::string& host, uint16_t port);
+  void FailSocks5(const std::shared_ptr<Socks5Handshake>& state);
   // Writes state's outgoing bytes, then reads `reply_size` bytes into its reply buffer.
   void Socks5Exchange(const std::shared_ptr<Socks5Handshake>& state, size_t reply_size,
                       void (Socket::*next)(const std::shared_ptr<Socks5Handshake>&));

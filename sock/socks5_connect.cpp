@@ -23,8 +23,6 @@ struct Socks5Handshake {
   size_t proxy_index = 0;
   std::vector<uint8_t> out;    // the message being written
   std::vector<uint8_t> reply;  // the reply bytes read so far
-
-  void Fail() { completion(ProtocolError(), std::string(), 0); }
 };
 
 namespace {
@@ -57,7 +55,7 @@ void Socket::Socks5Connect(ROUTINGTYPE command, const std::string& proxyhostname
     state->destinations.push_back(AddressEntry(address, port));
     return ResolveSocks5Proxy(state);
   }
-  if (hostname.size() > kSocks5MaxName) return state->Fail();
+  if (hostname.size() > kSocks5MaxName) return FailSocks5(state);
   if (remotedns) {
     state->destinations.push_back(Socks5NameAddress(hostname, port));
     return ResolveSocks5Proxy(state);
@@ -68,15 +66,25 @@ void Socket::Socks5Connect(ROUTINGTYPE command, const std::string& proxyhostname
   });
 }
 
+void Socket::FinishSocks5(const std::shared_ptr<Socks5Handshake>& state, const boost::system::error_code& error,
+                          const std::string& host, uint16_t port) {
+  // As FinishHttp: after Close, also a proxy's success or a read that Close cut is operation_aborted.
+  if (Abandoned()) return state->completion(boost::asio::error::operation_aborted, std::string(), 0);
+  state->completion(error, host, port);
+}
+
+void Socket::FailSocks5(const std::shared_ptr<Socks5Handshake>& state) {
+  FinishSocks5(state, ProtocolError(), std::string(), 0);
+}
+
 void Socket::HandleSocks5DestinationResolve(const std::shared_ptr<Socks5Handshake>& state,
                                             const boost::system::error_code& error,
                                             const Endpoints& endpoints) {
-  if (Abandoned()) return state->completion(boost::asio::error::operation_aborted, std::string(), 0);
-  if (error) return state->Fail();
+  if (error) return FailSocks5(state);
   for (const tcp::endpoint& endpoint : endpoints) {
     state->destinations.push_back(AddressEntry(endpoint.address(), endpoint.port()));
   }
-  if (state->destinations.empty()) return state->Fail();
+  if (state->destinations.empty()) return FailSocks5(state);
   ResolveSocks5Proxy(state);
 }
 
@@ -91,8 +99,7 @@ void Socket::ResolveSocks5Proxy(const std::shared_ptr<Socks5Handshake>& state) {
 void Socket::HandleSocks5ProxyResolve(const std::shared_ptr<Socks5Handshake>& state,
                                       const boost::system::error_code& error,
                                       const Endpoints& endpoints) {
-  if (Abandoned()) return state->completion(boost::asio::error::operation_aborted, std::string(), 0);
-  if (error || endpoints.empty()) return state->Fail();
+  if (error || endpoints.empty()) return FailSocks5(state);
   state->proxy_endpoints = endpoints;
   state->proxy_index = 0;
   ConnectSocks5Proxy(state);
@@ -110,9 +117,9 @@ void Socket::HandleSocks5Connect(const std::shared_ptr<Socks5Handshake>& state,
                                  const boost::system::error_code& error) {
   if (!error) return SendSocks5Greeting(state);
   if (Abandoned() || error == boost::asio::error::operation_aborted) {
-    return state->completion(boost::asio::error::operation_aborted, std::string(), 0);
+    return FinishSocks5(state, boost::asio::error::operation_aborted, std::string(), 0);
   }
-  if (++state->proxy_index >= state->proxy_endpoints.size()) return state->Fail();
+  if (++state->proxy_index >= state->proxy_endpoints.size()) return FailSocks5(state);
   boost::system::error_code ignored;
   GetSocket().close(ignored);
   ConnectSocks5Proxy(state);
@@ -125,13 +132,13 @@ void Socket::Socks5Exchange(const std::shared_ptr<Socks5Handshake>& state, size_
       GetSocket(), boost::asio::buffer(state->out),
       boost::asio::bind_executor(strand_, [self, state, reply_size, next](const boost::system::error_code& error,
                                                                           size_t) {
-        if (error) return state->Fail();
+        if (error) return self->FailSocks5(state);
         state->reply.assign(reply_size, 0);
         boost::asio::async_read(self->GetSocket(), boost::asio::buffer(state->reply),
                                 boost::asio::bind_executor(self->strand_, [self, state, next](
                                                                               const boost::system::error_code& error,
                                                                               size_t) {
-                                  if (error) return state->Fail();
+                                  if (error) return self->FailSocks5(state);
                                   ((*self).*next)(state);
                                 }));
       }));
@@ -141,28 +148,28 @@ void Socket::SendSocks5Greeting(const std::shared_ptr<Socks5Handshake>& state) {
   const SOCKSPARAMS& credentials = state->credentials;
   if ((credentials.username && credentials.username->size() > kSocks5MaxName) ||
       (credentials.password && credentials.password->size() > kSocks5MaxName)) {
-    return state->Fail();
+    return FailSocks5(state);
   }
   state->out = Socks5Greeting(credentials);
   Socks5Exchange(state, 2, &Socket::HandleSocks5Method);
 }
 
 void Socket::HandleSocks5Method(const std::shared_ptr<Socks5Handshake>& state) {
-  if (state->reply[0] != 5) return state->Fail();
+  if (state->reply[0] != 5) return FailSocks5(state);
   switch (state->reply[1]) {
     case 0:
       return SendSocks5Request(state);
     case 2:
-      if (!state->credentials.username) return state->Fail();
+      if (!state->credentials.username) return FailSocks5(state);
       state->out = Socks5AuthRequest(state->credentials);
       return Socks5Exchange(state, 2, &Socket::HandleSocks5AuthReply);
     default:
-      return state->Fail();
+      return FailSocks5(state);
   }
 }
 
 void Socket::HandleSocks5AuthReply(const std::shared_ptr<Socks5Handshake>& state) {
-  if (state->reply[0] != 1 || state->reply[1] != 0) return state->Fail();
+  if (state->reply[0] != 1 || state->reply[1] != 0) return FailSocks5(state);
   SendSocks5Request(state);
 }
 
@@ -173,7 +180,7 @@ void Socket::SendSocks5Request(const std::shared_ptr<Socks5Handshake>& state) {
   boost::asio::async_write(GetSocket(), boost::asio::buffer(state->out),
                            boost::asio::bind_executor(strand_, [self, state](const boost::system::error_code& error,
                                                                              size_t) {
-                             if (error) return state->Fail();
+                             if (error) return self->FailSocks5(state);
                              state->reply.clear();
                              self->ReadSocks5Reply(state, 4);
                            }));
@@ -186,7 +193,7 @@ void Socket::ReadSocks5Reply(const std::shared_ptr<Socks5Handshake>& state, size
   boost::asio::async_read(GetSocket(), boost::asio::buffer(state->reply.data() + have, more),
                           boost::asio::bind_executor(strand_, [self, state](const boost::system::error_code& error,
                                                                             size_t) {
-                            if (error) return state->Fail();
+                            if (error) return self->FailSocks5(state);
                             self->HandleSocks5Reply(state);
                           }));
 }
@@ -197,16 +204,16 @@ void Socket::HandleSocks5Reply(const std::shared_ptr<Socks5Handshake>& state) {
     case Socks5ReplyState::kNeedMore:
       return ReadSocks5Reply(state, reply.more);
     case Socks5ReplyState::kRefused: {
-      if (state->destinations.empty()) return state->Fail();
+      if (state->destinations.empty()) return FailSocks5(state);
       // The next destination goes over a fresh connection to the same proxy address.
       boost::system::error_code ignored;
       GetSocket().close(ignored);
       return ConnectSocks5Proxy(state);
     }
     case Socks5ReplyState::kMalformed:
-      return state->Fail();
+      return FailSocks5(state);
     case Socks5ReplyState::kDone:
-      return state->completion({}, reply.host, reply.port);
+      return FinishSocks5(state, {}, reply.host, reply.port);
   }
 }
 

@@ -1,7 +1,5 @@
 #include "sock/tcp_socket.h"
 
-#include <mutex>
-
 #include <boost/make_shared.hpp>
 
 namespace sock {
@@ -24,8 +22,6 @@ tcp::socket& TcpSocket::GetSocket() { return socket_; }
 bool TcpSocket::Abandoned() const {
   if (Socket::Abandoned()) return true;
   if (!has_block_) return false;
-  // Not under the block's lock: Connect itself gets here, maybe under a lock of the owner's
-  // that the completion takes while it holds the block's.
   const boost::shared_ptr<ConnectionBlock> block = block_.lock();
   return !block || !block->connected_;
 }
@@ -40,12 +36,10 @@ boost::weak_ptr<ConnectionBlock> TcpSocket::Connect(const ProxyParams& proxy,
   const auto block = boost::make_shared<ConnectionBlock>(true);
   block_ = block;
   has_block_ = true;
-  // Every path ends here; the flag makes the completion one-shot and cancellable.
+  // Every path ends here; the flag makes the completion one-shot and cancellable. No lock is
+  // held while it runs: the owner may take its own in it, and a cancel never waits for it.
   auto deliver = [block, completion = std::move(completion)](const boost::system::error_code& error) {
-    std::lock_guard<utility::RecursiveMutex> lock(block->mutex_);
-    if (!block->connected_) return;
-    block->connected_ = false;
-    completion(error, block);
+    if (block->Claim()) completion(error, block);
   };
 
   if (proxy.type_ == 1) {
@@ -99,8 +93,9 @@ void TcpSocket::ConnectNext(const std::shared_ptr<DirectAttempt>& attempt) {
 
 void TcpSocket::HandleConnect(const std::shared_ptr<DirectAttempt>& attempt,
                               const boost::system::error_code& error) {
-  if (!error) return attempt->deliver(error);
+  // Also a connect that succeeded: Close may have come while its completion waited for the strand.
   if (Abandoned()) return attempt->deliver(boost::asio::error::operation_aborted);
+  if (!error) return attempt->deliver(error);
   if (attempt->next >= attempt->endpoints.size()) return attempt->deliver(error);
   boost::system::error_code ignored;
   socket_.close(ignored);

@@ -3,7 +3,9 @@
 // proxy or through a SOCKS5 proxy. The caller's completion runs exactly once, unless the
 // caller cancels through the returned handle first (sock::CancelConnect). Every step and
 // every completion runs on the strand, so Connect on one thread and Close on another are
-// ordered there; after a cancel or Close no further address is tried.
+// ordered there; after a cancel or Close no further address is tried, and after Close the
+// completion reports operation_aborted (socket.h). The completion runs with no lock of the
+// library's held: it may take locks of its own, also ones that a thread cancelling it holds.
 
 #include <boost/shared_ptr.hpp>
 #include <boost/weak_ptr.hpp>

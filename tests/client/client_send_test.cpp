@@ -1,13 +1,23 @@
 // The write pump: order and batching of frames, byte counts, and completions of an earlier
 // connection that must leave a later one alone.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstring>
+#include <future>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "client/schema/receivers_generated.h"
 #include "support/fake_server/loopback_socket.h"
+#include "support/io_threads/io_threads.h"
 #include "tests/client/connection_fixture.h"
 
 namespace quarvex::client::testing {
@@ -149,42 +159,64 @@ TEST_F(ConnectionTest, FailedWriteOfAnEarlierConnectionLeavesTheNextOpen) {
 }
 
 // To a peer that takes nothing (a listener that never reads), a session holds no more than
-// kMaxQueuedBytes, connected or still waiting for its upgrade reply: the Send that passes the
-// bound fails the session as a failed write does. Disconnected is raised once, the waiting
-// request ends with code 10, an upgrade still awaited ends with connection_aborted, and nothing
-// more is queued or written on that session.
+// kMaxQueuedBytes that the peer has not taken, connected or still waiting for its upgrade
+// reply: the Send that passes the bound fails the session as a failed write does. A first
+// piece larger than the bound is let through alone, and the next one fails the session.
+// Disconnected is raised once, the waiting request ends with code 10, an upgrade still
+// awaited ends with connection_aborted, and nothing more is queued or written on that session.
 TEST_F(ConnectionTest, AQueueThatPassesItsBoundFailsTheSession) {
   const std::vector<char> piece(1u << 20, 0);
-  for (const bool upgrade : {false, true}) {
-    SCOPED_TRACE(upgrade ? "awaiting the upgrade reply" : "connected");
+  const std::vector<char> oversize(kMaxQueuedBytes + piece.size(), 0);
+  const struct {
+    const char* name;
+    bool upgrade;
+    size_t first;  // a piece sent before the request, 0: none
+  } cases[] = {{"connected", false, 0},
+               {"awaiting the upgrade reply", true, 0},
+               {"connected, a first piece over the bound", false, oversize.size()},
+               {"awaiting the upgrade reply, a first piece over the bound", true, oversize.size()}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
     const quarvex::test::LoopbackSocket listener(true);
     ASSERT_NE(listener.port(), 0);
     client_->Clear();
+    const uint64_t before = client_->GetBytesWritten();
     std::optional<boost::system::error_code> connected;
-    client_->Connect(sock::ProxyParams(), "127.0.0.1", listener.port(), upgrade,
+    client_->Connect(sock::ProxyParams(), "127.0.0.1", listener.port(), c.upgrade,
                      [&](const boost::system::error_code& error) { connected = error; });
-    if (!upgrade) {
+    if (!c.upgrade) {
       ASSERT_TRUE(server_.Await([&] { return connected.has_value(); }));
       ASSERT_EQ(*connected, boost::system::error_code());
     }
-    boost::unique_future<KEEPALIVERESPONSE> waiting = client_->KeepAlive();
-    size_t given = 0;
-    while (CountEvents("Disconnected") == 0 && given < 4 * kMaxQueuedBytes) {
-      client_->Send(piece.data(), piece.size());
-      given += piece.size();
+    // The bytes of the pieces that the session took, judged by the poll right after each.
+    size_t admitted = 0;
+    const auto give = [&](const char* data, size_t size) {
+      client_->Send(data, size);
       io_.restart();
       io_.poll();
+      if (CountEvents("Disconnected") == 0) admitted += size;
+    };
+    if (c.first != 0) {
+      give(oversize.data(), c.first);
+      EXPECT_EQ(CountEvents("Disconnected"), 0) << "the session held nothing else";
     }
+    boost::unique_future<KEEPALIVERESPONSE> waiting = client_->KeepAlive();
+    io_.restart();
+    io_.poll();
+    if (CountEvents("Disconnected") == 0) admitted += 12;
+    while (CountEvents("Disconnected") == 0 && admitted < 4 * kMaxQueuedBytes) give(piece.data(), piece.size());
     EXPECT_EQ(CountEvents("Disconnected"), 1);
-    // The bound plus what the kernel's buffers took.
-    EXPECT_LT(given, 2 * kMaxQueuedBytes);
+    // The session held no more than the bound beyond what the kernel took (or the one piece
+    // over the bound), and the kernel's buffers took far less than the bound.
+    const uint64_t written = client_->GetBytesWritten();
+    EXPECT_LE(admitted - (written - before), std::max(kMaxQueuedBytes, c.first));
+    EXPECT_LT(admitted, 2 * kMaxQueuedBytes + c.first);
     ASSERT_TRUE(waiting.is_ready());
     EXPECT_EQ(waiting.get().error.code, 10);
-    if (upgrade) {
+    if (c.upgrade) {
       ASSERT_TRUE(server_.Await([&] { return connected.has_value(); }));
       EXPECT_EQ(*connected, boost::system::errc::make_error_code(boost::system::errc::connection_aborted));
     }
-    const uint64_t written = client_->GetBytesWritten();
     client_->Send(piece.data(), piece.size());
     boost::unique_future<KEEPALIVERESPONSE> later = client_->KeepAlive();
     io_.restart();
@@ -192,6 +224,122 @@ TEST_F(ConnectionTest, AQueueThatPassesItsBoundFailsTheSession) {
     EXPECT_EQ(client_->GetBytesWritten(), written);
     EXPECT_EQ(CountEvents("Disconnected"), 1);
   }
+}
+
+// A request larger than the bound goes out when the session holds nothing else: a plug-in of
+// 33 MiB reaches the server whole and is answered, and the session goes on.
+TEST_F(ConnectionTest, ARequestLargerThanTheBoundGoesOutAlone) {
+  constexpr uint16_t kAddPluginMessage = 79;
+  server_.Reply(kAddPluginMessage, Bytes{});
+  server_.Reply(kKeepAliveMessage, Bytes{});
+  ASSERT_EQ(Connect(), boost::system::error_code());
+  std::vector<uint8_t> data(kMaxQueuedBytes + (1u << 20));
+  for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<uint8_t>(i % 251);
+  boost::unique_future<ADDPLUGINRESPONSE> added = client_->AddPlugin("large", true, "", 1, data);
+  ASSERT_TRUE(WaitReady(added, std::chrono::seconds(60)));
+  EXPECT_EQ(added.get().error.code, 0);
+  const std::vector<Frame> frames = server_.Frames(kAddPluginMessage);
+  ASSERT_EQ(frames.size(), 1u);
+  const auto* request = flatbuffers::GetRoot<quarvex::AddPluginRequest>(frames[0].body.data());
+  ASSERT_NE(request->data(), nullptr);
+  ASSERT_EQ(request->data()->size(), data.size());
+  EXPECT_EQ(std::memcmp(request->data()->data(), data.data(), data.size()), 0);
+  boost::unique_future<KEEPALIVERESPONSE> next = client_->KeepAlive();
+  ASSERT_TRUE(WaitReady(next));
+  EXPECT_EQ(next.get().error.code, 0);
+  EXPECT_EQ(CountEvents("Disconnected"), 0);
+}
+
+// A peer that reads only when the test tells it to, through a small receive buffer: what the
+// client wrote beyond the kernel's buffers stays in the client until the peer reads.
+class PacedReader {
+ public:
+  PacedReader() : listener_(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
+    // Set before listening, so that the accepted socket has it and the kernel does not grow it.
+    const int size = 64 * 1024;
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof(address);
+    if (listener_ < 0 || ::setsockopt(listener_, SOL_SOCKET, SO_RCVBUF, &size, sizeof(size)) != 0 ||
+        ::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0 || ::listen(listener_, 1) != 0 ||
+        ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+      return;
+    }
+    port_ = ntohs(address.sin_port);
+  }
+  ~PacedReader() {
+    if (peer_ >= 0) ::close(peer_);
+    if (listener_ >= 0) ::close(listener_);
+  }
+  PacedReader(const PacedReader&) = delete;
+  PacedReader& operator=(const PacedReader&) = delete;
+
+  uint16_t port() const { return port_; }
+
+  bool Accept() {
+    if (!WaitReadable(listener_)) return false;
+    peer_ = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+    return peer_ >= 0;
+  }
+
+  // Exactly `size` bytes, or fewer when the connection ends or stays silent too long.
+  std::vector<char> Read(size_t size) {
+    std::vector<char> bytes(size);
+    size_t have = 0;
+    while (have < size && WaitReadable(peer_)) {
+      const ssize_t n = ::recv(peer_, bytes.data() + have, size - have, 0);
+      if (n <= 0) break;
+      have += static_cast<size_t>(n);
+    }
+    bytes.resize(have);
+    return bytes;
+  }
+
+ private:
+  static bool WaitReadable(int fd) {
+    pollfd entry{fd, POLLIN, 0};
+    return ::poll(&entry, 1, static_cast<int>(quarvex::test::kDefaultWait.count())) == 1;
+  }
+
+  int listener_;
+  int peer_ = -1;
+  uint16_t port_ = 0;
+};
+
+// A peer that reads slowly: 30 MiB sent, of which it reads 20 MiB, then 4 MiB more. Only the
+// bytes it has not taken count against the bound (here at most 14 MiB), so nothing is refused
+// and every byte arrives in order.
+TEST(WriteBound, BytesThePeerTookNoLongerCount) {
+  constexpr size_t kMiB = 1u << 20;
+  PacedReader peer;
+  ASSERT_NE(peer.port(), 0);
+  boost::asio::io_context io;
+  const auto client = boost::make_shared<RecordingClient>(io, boost::make_shared<std::recursive_mutex>());
+  quarvex::test::IoThreads threads(io);
+  std::promise<boost::system::error_code> connected;
+  client->Connect(sock::ProxyParams(), "127.0.0.1", peer.port(), false,
+                  [&](const boost::system::error_code& error) { connected.set_value(error); });
+  ASSERT_TRUE(peer.Accept());
+  std::future<boost::system::error_code> result = connected.get_future();
+  ASSERT_EQ(result.wait_for(quarvex::test::kDefaultWait), std::future_status::ready);
+  ASSERT_FALSE(result.get());
+
+  std::vector<char> data(34 * kMiB);
+  for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<char>(i % 251);
+  client->Send(data.data(), 30 * kMiB);
+  const std::vector<char> first = peer.Read(20 * kMiB);
+  ASSERT_EQ(first.size(), 20 * kMiB);
+  EXPECT_TRUE(std::equal(first.begin(), first.end(), data.begin()));
+  // The peer has taken 20 MiB; of them, at most the last write whose completion is still on its
+  // way (no more than a socket buffer) may not be counted yet: far less than the bound allows.
+  client->Send(data.data() + 30 * kMiB, 4 * kMiB);
+  const std::vector<char> rest = peer.Read(14 * kMiB);
+  ASSERT_EQ(rest.size(), 14 * kMiB);
+  EXPECT_TRUE(std::equal(rest.begin(), rest.end(), data.begin() + 20 * kMiB));
+  for (const std::string& event : client->Events()) EXPECT_NE(event, "Disconnected");
+  client->Disconnect();
+  threads.Join();
 }
 
 TEST_F(ConnectionTest, RequestWithoutConnectionFailsItsWrite) {

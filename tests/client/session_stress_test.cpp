@@ -152,9 +152,9 @@ TEST(SessionStress, ConnectOnOneThreadWhileAnotherDisconnectsOrRequests) {
 
 // A request callback, which runs under the client mutex, reconnects; the new connect's
 // completion is delivered on either I/O thread while the next round's callbacks run. The
-// socket library takes its connection block's lock only to deliver, before the client mutex,
-// so the two are taken in one order (ThreadSanitizer reports an inversion otherwise). Each
-// reconnect is delivered once and carries the next request.
+// socket library holds no lock of its own while it delivers, so no lock is ever taken on both
+// sides of the client mutex (ThreadSanitizer reports an inversion otherwise). Each reconnect
+// is delivered once and carries the next request.
 TEST(SessionStress, RequestCallbacksReconnectOnTwoIoThreads) {
   constexpr int kReconnects = 40;
   quarvex::test::FakeServer server(quarvex::test::FakeServer::Options{.record = false});

@@ -23,4 +23,22 @@ TEST(ConnectAttemptTest, TickStartsOnlyWhenNothingFreshIsInFlight) {
   EXPECT_TRUE(attempt.ShouldStart(t0 + 11s));
 }
 
+// Only an attempt in flight awaits a subscription; a new attempt or its end clears that.
+TEST(ConnectAttemptTest, SubscribingBelongsToTheAttemptInFlight) {
+  const Clock::time_point t0 = Clock::now();
+  monitor::ConnectAttempt attempt;
+  attempt.Subscribing();
+  EXPECT_FALSE(attempt.IsSubscribing());
+  attempt.Started(t0);
+  EXPECT_FALSE(attempt.IsSubscribing());
+  attempt.Subscribing();
+  EXPECT_TRUE(attempt.IsSubscribing());
+  attempt.Started(t0 + 10s);
+  EXPECT_FALSE(attempt.IsSubscribing());
+  attempt.Subscribing();
+  attempt.Finished();
+  EXPECT_FALSE(attempt.IsSubscribing());
+  EXPECT_FALSE(attempt.InFlight());
+}
+
 }  // namespace

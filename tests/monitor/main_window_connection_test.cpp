@@ -182,6 +182,30 @@ TEST_F(UpkeepTest, SubscriptionSlowerThanATickStillConnects) {
   EXPECT_EQ(Texts(window_->Log()), (std::vector<std::string>{"slow"}));
 }
 
+// The server drops the connection while the subscription is awaited: the drop ends the attempt
+// at once (not the request's 10 s time-out), so the next tick connects again. The menu is
+// rebuilt by the disconnect handler, and by nothing else here.
+TEST_F(UpkeepTest, DropDuringTheSubscriptionEndsTheAttempt) {
+  SetState({{1, 2, "again"}});
+  server_.Reply(quarvex::test::kSubscribeMessage, [this](const Frame& request, size_t connection) {
+    if (connection == 0) return quarvex::test::Answer{.then = CloseMode::kReset};
+    std::lock_guard<std::mutex> lock(mutex_);
+    return quarvex::test::Answer{{Frame{quarvex::test::kSubscribeMessage, request.sequence,
+                                        quarvex::test::BuildStateWithLog(state_)}}};
+  });
+  Open(server_.port());
+  QPointer<QAction> items = ExitItem();
+  window_->ConnectTick();
+  ASSERT_TRUE(server_.WaitForFrame(quarvex::test::kSubscribeMessage));
+  ASSERT_TRUE(server_.Await([&] { return ExitItem() != items.data(); }));
+  EXPECT_FALSE(window_->IsAttemptInFlight());
+  EXPECT_FALSE(window_->IsConnected());
+  window_->ConnectTick();
+  ASSERT_TRUE(server_.Await([&] { return window_->IsConnected(); }));
+  EXPECT_EQ(server_.ConnectionCount(), 2u);
+  EXPECT_EQ(Texts(window_->Log()), (std::vector<std::string>{"again"}));
+}
+
 // The window goes while its subscription waits: no callback may reach it afterwards.
 TEST_F(UpkeepTest, WindowDestroyedDuringAnAttempt) {
   SetState({{1, 2, "late"}}, std::chrono::milliseconds(200));

@@ -16,13 +16,17 @@ TEST(DigestChallenge, Accepted) {
     const char* realm;
     const char* nonce;
     const char* opaque;  // nullptr: none
+    bool stale;
   } cases[] = {
-      {R"(Digest realm="r", nonce="n", qop="auth")", "r", "n", nullptr},
-      {R"(DIGEST Realm="r", NONCE="n", QoP=auth, stale=false)", "r", "n", nullptr},
-      {R"(Digest realm="a, b", qop="auth,auth-int", nonce="n", opaque="o")", "a, b", "n", "o"},
-      {R"(Digest realm="r", qop="auth-int, auth", nonce="n", algorithm=MD5)", "r", "n", nullptr},
-      {R"(Digest realm="", nonce="", qop="auth", domain="/x")", "", "", nullptr},
-      {R"(Digest realm="first", realm="second", nonce="n", qop="auth")", "first", "n", nullptr},
+      {R"(Digest realm="r", nonce="n", qop="auth")", "r", "n", nullptr, false},
+      {R"(DIGEST Realm="r", NONCE="n", QoP=auth, stale=false)", "r", "n", nullptr, false},
+      {R"(Digest realm="a, b", qop="auth,auth-int", nonce="n", opaque="o")", "a, b", "n", "o", false},
+      {R"(Digest realm="r", qop="auth-int, auth", nonce="n", algorithm=MD5)", "r", "n", nullptr, false},
+      {R"(Digest realm="", nonce="", qop="auth", domain="/x")", "", "", nullptr, false},
+      {R"(Digest realm="first", realm="second", nonce="n", qop="auth")", "first", "n", nullptr, false},
+      {R"(Digest realm="r", nonce="n2", qop="auth", stale=true)", "r", "n2", nullptr, true},
+      {R"(Digest realm="r", nonce="n2", qop="auth", Stale="TRUE")", "r", "n2", nullptr, true},
+      {R"(Digest realm="r", nonce="n2", qop="auth", stale=yes)", "r", "n2", nullptr, false},
   };
   for (const auto& c : cases) {
     const auto challenge = Parse(c.header);
@@ -30,6 +34,7 @@ TEST(DigestChallenge, Accepted) {
     EXPECT_EQ(challenge->realm, c.realm);
     EXPECT_EQ(challenge->nonce, c.nonce);
     EXPECT_EQ(challenge->qop, "auth");
+    EXPECT_EQ(challenge->stale, c.stale) << c.header;
     EXPECT_EQ(challenge->opaque.has_value(), c.opaque != nullptr);
     if (c.opaque) {
       EXPECT_EQ(*challenge->opaque, c.opaque);

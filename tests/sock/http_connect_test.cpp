@@ -315,6 +315,81 @@ TEST(HttpConnect, UnsafeDestinationOrUserIsRefusedBeforeAnyByte) {
   EXPECT_EQ(proxy.Accepted(), 0u);
 }
 
+// A 407 with stale=true after our answer says that the nonce expired while we answered and
+// that the password was right (RFC 7616 section 3.3): the answer goes once more, with the new
+// nonce and without asking for the password again, on the same connection or, when the proxy
+// ends it, on a new one. A second stale 407 is refused like a 407 without stale.
+TEST(HttpConnect, AStaleNonceIsAnsweredOnceMore) {
+  const auto digest = [](const std::string& nonce, const std::string& more) {
+    return "Digest realm=\"r\", nonce=\"" + nonce + "\", qop=\"auth\"" + more;
+  };
+  const std::string closing407 = "HTTP/1.1 407 Proxy Authentication Required\r\nProxy-Authenticate: " +
+                                 digest("n2", ", stale=true") + "\r\nConnection: close\r\nContent-Length: 0\r\n\r\n";
+  const Script tunnel = {Step::ExpectHeader(), Step::Send(k200), Step::Echo()};
+  const struct {
+    const char* name;
+    std::vector<Script> scripts;
+    bool connects;
+    std::vector<std::string> nonces;  // the nonce of each answer, in order
+  } cases[] = {
+      {"stale once",
+       {{Step::ExpectHeader(), Step::Send(fake_proxy::Http407(digest("n1", ""))), Step::ExpectHeader(),
+         Step::Send(fake_proxy::Http407(digest("n2", ", stale=true"), "stale")), Step::ExpectHeader(),
+         Step::Send(k200), Step::Echo()}},
+       true,
+       {"n1", "n2"}},
+      {"stale once, then the proxy closes",
+       {{Step::ExpectHeader(), Step::Send(fake_proxy::Http407(digest("n1", ""))), Step::ExpectHeader(),
+         Step::Send(closing407), Step::Close()},
+        tunnel},
+       true,
+       {"n1", "n2"}},
+      {"stale twice",
+       {{Step::ExpectHeader(), Step::Send(fake_proxy::Http407(digest("n1", ""))), Step::ExpectHeader(),
+         Step::Send(fake_proxy::Http407(digest("n2", ", stale=true"))), Step::ExpectHeader(),
+         Step::Send(fake_proxy::Http407(digest("n3", ", stale=true"))), Step::Hold()}},
+       false,
+       {"n1", "n2"}},
+      {"stale on the first challenge only",
+       {{Step::ExpectHeader(), Step::Send(fake_proxy::Http407(digest("n1", ", stale=true"))), Step::ExpectHeader(),
+         Step::Send(fake_proxy::Http407(digest("n2", ""))), Step::Hold()}},
+       false,
+       {"n1"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fake_proxy::ScriptedPeer proxy(c.scripts);
+    Harness h;
+    ProxyRun run = ConnectThrough(h, proxy, "127.0.0.1", 80);
+    EXPECT_EQ(run.outcome.calls, 1);
+    if (c.connects) {
+      ASSERT_FALSE(run.outcome.error) << run.outcome.error.message();
+      EXPECT_EQ(h.RoundTrip(run.socket->GetSocket(), "tunnel"), "tunnel");
+    } else {
+      EXPECT_EQ(run.outcome.error, kEproto) << run.outcome.error.message();
+    }
+    // Every answer carries the password's digest for its own nonce and a fresh client nonce.
+    std::vector<std::string> nonces;
+    std::vector<std::string> cnonces;
+    for (const std::string& received : proxy.Received()) {
+      for (size_t at = received.find("CONNECT "); at != std::string::npos; at = received.find("CONNECT ", at + 1)) {
+        const std::string authorization = AuthorizationOf(received.substr(at, received.find("\r\n\r\n", at) - at));
+        if (authorization.empty()) continue;
+        auto p = AuthParams(authorization);
+        const std::string ha1 = utility::Md5("alice:r:wonderland");
+        const std::string ha2 = utility::Md5("CONNECT:127.0.0.1:80");
+        EXPECT_EQ(p["response"], utility::Md5(ha1 + ":" + p["nonce"] + ":00000001:" + p["cnonce"] + ":auth:" + ha2));
+        nonces.push_back(p["nonce"]);
+        cnonces.push_back(p["cnonce"]);
+      }
+    }
+    EXPECT_EQ(nonces, c.nonces);
+    if (cnonces.size() == 2) {
+      EXPECT_NE(cnonces[0], cnonces[1]);
+    }
+  }
+}
+
 TEST(HttpConnect, CancelAtEveryStepSuppressesTheCompletion) {
   sock_test::CancelAtEveryGate(fake_proxy::HttpDigestTunnel("r", "n", "body"), 1, {-1, 0, 1, 2, 3});
 }

@@ -2,6 +2,8 @@
 
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/ioctl.h>
 
 #include <atomic>
 #include <cerrno>
@@ -15,11 +17,14 @@
 #include <gtest/gtest.h>
 
 #include "support/fake_proxy/echo_server.h"
+#include "support/fake_proxy/proxy_scripts.h"
 #include "support/io_threads/io_threads.h"
+#include "support/watchdog/watchdog.h"
 #include "tests/sock/connect_harness.h"
 
 namespace {
 
+using fake_proxy::Step;
 using sock_test::Harness;
 using sock_test::Loopback;
 using sock_test::Outcome;
@@ -251,10 +256,10 @@ TEST(TcpSocketConnect, CompletionMayLockTheBlockAgain) {
 
 // The owner may hold a lock of its own around Connect and take it again in the completion
 // (the protocol client does: a request callback runs under the client mutex and may connect).
-// The block's lock is taken only to deliver, so the order is always block, then owner; an
-// attempt step that took the block's lock under the owner's is a lock-order inversion that
-// ThreadSanitizer reports here. Each case is one path that checks for a cancel inside Connect.
-TEST(TcpSocketConnect, OwnerLockAroundConnectIsTakenAfterTheBlockOnly) {
+// The library takes no lock of its own, neither in Connect nor around the completion; one that
+// it took on either side of the owner's would be a lock-order inversion that ThreadSanitizer
+// reports here. Each case is one path that checks for a cancel inside Connect.
+TEST(TcpSocketConnect, OwnerLockAroundConnectAndInTheCompletion) {
   fake_proxy::EchoServer echo;
   fake_proxy::RefusingPort refusing;
   const struct {
@@ -290,10 +295,16 @@ TEST(TcpSocketConnect, OwnerLockAroundConnectIsTakenAfterTheBlockOnly) {
 // connect's start (a name resolution, or the socket's open and connect, directly or to a proxy)
 // and the close both run on the strand, so neither touches the socket or the resolver beside
 // the other (ThreadSanitizer reports it otherwise, scripts/tsan), and a socket closed first is
-// never connected. The proxies are the echo server, whose answers fail both handshakes.
+// never connected. The proxies really open their tunnels, so every step of every path meets
+// the Close somewhere. The completion runs on the strand, where the close is done too: it
+// reports success only while the socket is still open, never for an attempt that Close ended;
+// everything else is operation_aborted.
 TEST(TcpSocketThreads, ConnectAndCloseOnTwoThreads) {
   constexpr int kRounds = 100;
   fake_proxy::EchoServer echo;
+  fake_proxy::ScriptedPeer http({fake_proxy::HttpTunnel()});
+  // The greeting of 4 bytes, an empty user name and password, a request for an IPv4 address.
+  fake_proxy::ScriptedPeer socks5({fake_proxy::Socks5Tunnel("", "", 10)});
   boost::asio::io_context io;
   quarvex::test::IoThreads threads(io);
   const sock::Strand strand = boost::asio::make_strand(io);
@@ -304,41 +315,176 @@ TEST(TcpSocketThreads, ConnectAndCloseOnTwoThreads) {
     const char* host;
   } kinds[] = {{"address", sock::ProxyParams(), "127.0.0.1"},
                {"name", sock::ProxyParams(), "127.1"},
-               {"http", sock::ProxyParams(1, "127.1", echo.port(), false, "", ""), "127.0.0.1"},
-               {"socks5", sock::ProxyParams(2, "127.0.0.1", echo.port(), false, "", ""), "127.1"}};
+               {"http", sock::ProxyParams(1, "127.1", http.port(), false, "", ""), "127.0.0.1"},
+               {"socks5", sock::ProxyParams(2, "127.0.0.1", socks5.port(), false, "", ""), "127.1"}};
   for (const auto& kind : kinds) {
+    SCOPED_TRACE(kind.name);
+    // Connects left alone: the tunnel opens, and the fastest one's duration spreads the Close
+    // of the rounds below from before an attempt's start to after its end. The spread only
+    // varies where Close meets the attempt; no outcome depends on it.
+    auto span = std::chrono::steady_clock::duration::max();
+    for (int alone = 0; alone < 3; ++alone) {
+      const auto began = std::chrono::steady_clock::now();
+      auto socket = boost::make_shared<sock::TcpSocket>(io, strand);
+      auto done = std::make_shared<std::promise<boost::system::error_code>>();
+      std::future<boost::system::error_code> result = done->get_future();
+      socket->Connect(kind.proxy, kind.host, echo.port(),
+                      [done](const boost::system::error_code& error, const boost::shared_ptr<sock::ConnectionBlock>&) {
+                        done->set_value(error);
+                      });
+      ASSERT_EQ(result.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+      EXPECT_FALSE(result.get());
+      span = std::min(span, std::chrono::steady_clock::now() - began);
+      socket->Close();
+    }
     for (int round = 0; round < kRounds; ++round) {
-      SCOPED_TRACE(testing::Message() << kind.name << " round " << round);
+      SCOPED_TRACE(testing::Message() << "round " << round);
       auto socket = boost::make_shared<sock::TcpSocket>(io, strand);
       auto calls = std::make_shared<std::atomic<int>>(0);
-      auto outcome = std::make_shared<std::promise<boost::system::error_code>>();
-      std::future<boost::system::error_code> result = outcome->get_future();
+      auto outcome = std::make_shared<std::promise<std::pair<boost::system::error_code, bool>>>();
+      std::future<std::pair<boost::system::error_code, bool>> result = outcome->get_future();
       std::promise<void> go;
       std::shared_future<void> start = go.get_future().share();
-      std::thread closer([socket, start] {
+      const auto delay = span * round / (kRounds * 3 / 4);
+      std::thread closer([socket, start, delay] {
         start.wait();
+        std::this_thread::sleep_for(delay);
         socket->Close();
       });
       go.set_value();
+      sock::TcpSocket* raw = socket.get();
       socket->Connect(kind.proxy, kind.host, echo.port(),
-                      [calls, outcome](const boost::system::error_code& error,
-                                       const boost::shared_ptr<sock::ConnectionBlock>&) {
-                        if (++*calls == 1) outcome->set_value(error);
+                      [calls, outcome, raw](const boost::system::error_code& error,
+                                            const boost::shared_ptr<sock::ConnectionBlock>&) {
+                        if (++*calls == 1) outcome->set_value({error, raw->GetSocket().is_open()});
                       });
       closer.join();
       ASSERT_EQ(result.wait_for(std::chrono::seconds(10)), std::future_status::ready);
-      const boost::system::error_code error = result.get();
-      if (kind.proxy.type_ == 0) {
-        EXPECT_TRUE(!error || error == boost::asio::error::operation_aborted) << error.message();
+      const auto [error, open] = result.get();
+      EXPECT_TRUE(!error || error == boost::asio::error::operation_aborted) << error.message();
+      if (!error) {
+        EXPECT_TRUE(open) << "success for a socket that Close had closed";
       }
       // Whatever the order, the socket ends closed.
-      std::promise<bool> open;
-      boost::asio::post(strand, [socket, &open] { open.set_value(socket->GetSocket().is_open()); });
-      EXPECT_FALSE(open.get_future().get());
+      std::promise<bool> ended_open;
+      boost::asio::post(strand, [socket, &ended_open] { ended_open.set_value(socket->GetSocket().is_open()); });
+      EXPECT_FALSE(ended_open.get_future().get());
       EXPECT_EQ(calls->load(), 1);
     }
   }
   threads.Join();
+}
+
+// Waits until `size` bytes are ready to be read on the socket's descriptor; false at the time-out.
+bool WaitForBytes(boost::asio::ip::tcp::socket& socket, size_t size) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (std::chrono::steady_clock::now() < deadline) {
+    int ready = 0;
+    if (::ioctl(socket.native_handle(), FIONREAD, &ready) == 0 && static_cast<size_t>(ready) >= size) return true;
+    pollfd entry{socket.native_handle(), POLLIN, 0};
+    ::poll(&entry, 1, 1);
+  }
+  return false;
+}
+
+// Close comes after the attempt's last network step has completed and before that step's
+// handler has run on the strand: the attempt is over all the same and reports
+// operation_aborted, on every path. The strand's handlers wait on a context of their own,
+// which the test runs only when it wants them to; the network's completions are handed to
+// the strand as they complete. The proxies stop before their final reply until released.
+TEST(TcpSocketConnect, CloseAfterTheLastStepBeforeItsHandlerAborts) {
+  fake_proxy::EchoServer echo;
+  const std::string k200 = "HTTP/1.1 200 Connection established\r\n\r\n";
+  fake_proxy::ScriptedPeer http({{Step::ExpectHeader(), Step::Gate(), Step::Send(k200), Step::Echo()}});
+  fake_proxy::ScriptedPeer socks5({{Step::Expect(4), Step::Send(fake_proxy::Bytes({5, 2})), Step::Expect(3),
+                                    Step::Send(fake_proxy::Bytes({1, 0})), Step::Expect(10), Step::Gate(),
+                                    Step::Send(fake_proxy::Socks5Success()), Step::Echo()}});
+  const struct {
+    const char* name;
+    sock::ProxyParams proxy;
+    fake_proxy::ScriptedPeer* peer;  // null: direct to the echo server
+    size_t reply;                    // the final reply's size
+  } kinds[] = {{"direct", sock::ProxyParams(), nullptr, 0},
+               {"http", sock::ProxyParams(1, "127.0.0.1", http.port(), false, "", ""), &http, k200.size()},
+               {"socks5", sock::ProxyParams(2, "127.0.0.1", socks5.port(), false, "", ""), &socks5,
+                fake_proxy::Socks5Success().size()}};
+  for (const auto& kind : kinds) {
+    SCOPED_TRACE(kind.name);
+    boost::asio::io_context network;
+    boost::asio::io_context handlers;
+    auto socket = boost::make_shared<sock::TcpSocket>(network, boost::asio::make_strand(handlers));
+    Outcome outcome;
+    Harness recorder;
+    socket->Connect(kind.proxy, "127.0.0.1", echo.port(), recorder.Record(outcome));
+    const auto run_both = [&](const std::function<bool()>& done) {
+      const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+      while (!done() && std::chrono::steady_clock::now() < deadline) {
+        handlers.restart();
+        handlers.poll();
+        network.restart();
+        network.run_one_for(std::chrono::milliseconds(5));
+      }
+      return done();
+    };
+    if (kind.peer == nullptr) {
+      // The connect starts on the strand; the echo server's accept shows it has completed.
+      handlers.poll();
+      const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+      while (echo.Accepted() == 0 && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      }
+      ASSERT_EQ(echo.Accepted(), 1u);
+    } else {
+      ASSERT_TRUE(run_both([&] { return kind.peer->GatesReached() == 1; }));
+      // The last request is out and the read of its reply is waiting.
+      size_t ran = 0;
+      do {
+        handlers.restart();
+        network.restart();
+        ran = handlers.poll() + network.poll();
+      } while (ran != 0);
+      kind.peer->Release();
+      ASSERT_TRUE(WaitForBytes(socket->GetSocket(), kind.reply));
+    }
+    // The network takes the reply (or sees the connect done) and hands the handler to the strand.
+    network.restart();
+    while (network.poll_one() != 0) network.restart();
+    ASSERT_EQ(outcome.calls, 0);
+    socket->Close();
+    ASSERT_TRUE(run_both([&] { return outcome.calls > 0; }));
+    EXPECT_EQ(outcome.error, boost::asio::error::operation_aborted) << outcome.error.message();
+    EXPECT_EQ(outcome.calls, 1);
+  }
+}
+
+// A cancel or a look at the handle from another thread while the completion runs returns at
+// once: delivery has begun, so the cancel changes nothing and the connect is no longer pending.
+// (A completion may wait, as the protocol client's does, for a lock that such a thread holds.)
+TEST(TcpSocketConnect, HandleUseDuringTheCompletionReturnsAtOnce) {
+  fake_proxy::EchoServer echo;
+  Harness h;
+  auto socket = h.MakeSocket();
+  int calls = 0;
+  boost::system::error_code delivered;
+  bool pending = true;
+  boost::weak_ptr<sock::ConnectionBlock> handle;
+  handle = socket->Connect(sock::ProxyParams(), "127.0.0.1", echo.port(),
+                           [&](const boost::system::error_code& error, const boost::shared_ptr<sock::ConnectionBlock>&) {
+                             std::thread other([&] {
+                               quarvex::test::Watchdog watchdog(std::chrono::seconds(30),
+                                                                "the handle used during the completion");
+                               pending = sock::IsConnectPending(handle);
+                               sock::CancelConnect(handle);
+                             });
+                             other.join();
+                             delivered = error;
+                             ++calls;
+                           });
+  ASSERT_TRUE(h.RunUntil([&] { return calls > 0; }));
+  EXPECT_TRUE(h.Drain());
+  EXPECT_EQ(calls, 1);
+  EXPECT_FALSE(delivered) << delivered.message();
+  EXPECT_FALSE(pending);
 }
 
 TEST(TcpSocketConnect, UnownedSocketCannotConnect) {
