@@ -168,7 +168,11 @@ class Client : public boost::enable_shared_from_this<Client> {
       return PendingRequests<T>::CreateCancelledWithCallback(callback);
     }
     const boost::shared_ptr<ConnectionBlock> block = boost::make_shared<ConnectionBlock>(true);
-    boost::asio::post(io_context_, [callback, block, start = std::chrono::steady_clock::now()] {
+    // The client mutex before the block's, as every other completion takes them: a callback
+    // that requests again, against a CancelCallback made under the client mutex, must not
+    // take the two in the other order.
+    boost::asio::post(io_context_, [callback, block, mutex = mutex_, start = std::chrono::steady_clock::now()] {
+      ClientLock lock(mutex);
       ApplyCallbackRule(callback, block.get(), start, CancelledResponse<T>());
     });
     return block;

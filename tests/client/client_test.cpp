@@ -4,6 +4,7 @@
 #include "client/client.h"
 
 #include <chrono>
+#include <future>
 #include <map>
 #include <sstream>
 #include <string>
@@ -230,6 +231,39 @@ TEST_P(ClientTest, RequestIssuedDuringTheSweepCompletesAtOnceAndSendsNothing) {
   // After the sweep, requests wait again.
   auto later = client_->Issue(&TestClient::addbookmarkrequests_);
   EXPECT_EQ(client_->addbookmarkrequests_.Size(), 1u);
+}
+
+// A request made from inside an immediate code-10 completion completes later from the I/O
+// context. It takes the client mutex before its callback's block, as every completion does, so
+// that a CancelCallback made under the client mutex keeps one lock order with it.
+TEST_P(ClientTest, ACompletionPostedDuringTheSweepHoldsTheClientMutex) {
+  const auto held_elsewhere = [this] {
+    return std::async(std::launch::async, [this] {
+             if (!mutex_->try_lock()) return true;
+             mutex_->unlock();
+             return false;
+           }).get();
+  };
+  boost::weak_ptr<ConnectionBlock> posted;
+  boost::unique_future<ADDBOOKMARKRESPONSE> later;
+  std::vector<uint16_t> codes;
+  bool locked = false;
+  client_->Issue(&TestClient::keepaliverequests_, [&](auto, const KEEPALIVERESPONSE&) {
+    client_->Issue(&TestClient::keepaliverequests_, [&](auto, const KEEPALIVERESPONSE&) {
+      posted = client_->Issue(&TestClient::gettimerequests_, [&](auto, const GETTIMERESPONSE& response) {
+        codes.push_back(response.error.code);
+        locked = !mutex_ || held_elsewhere();
+        later = client_->Issue(&TestClient::addbookmarkrequests_);  // takes the client mutex in here
+      });
+    });
+  });
+  client_->Disconnect();
+  EXPECT_TRUE(codes.empty());
+  io_.poll();
+  EXPECT_EQ(codes, std::vector<uint16_t>{10});
+  EXPECT_TRUE(locked);
+  ClientLock lock(mutex_);
+  CancelCallback(posted);
 }
 
 TEST_P(ClientTest, StreamControlRequestsCountWhicheverTableTheyWaitIn) {
