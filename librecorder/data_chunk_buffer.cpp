@@ -60,13 +60,19 @@ int DataChunkBuffer::Load(ChunkRef where, uint64_t& count, bool whole_use) {
     flushed_ = count;
     return 0;
   }
-  const int code = ScanRecords(count);
+  // A look at the records (a track's opening) takes the first page the store's opening read; a
+  // reader or writer reads its chunk as it is now.
+  const int code = ScanRecords(count, !whole_use);
   if (code == 0) flushed_ = count;
   return code;
 }
 
-int DataChunkBuffer::ScanRecords(uint64_t& count) {
+int DataChunkBuffer::ScanRecords(uint64_t& count, bool kept_page) {
   uint64_t read = 0;
+  if (kept_page && where_.file->TakeFirstPage(where_.chunk, bytes_.data())) {
+    MarkValid(0, 1);
+    read = kPageSize;
+  }
   uint64_t prev_end = chunk_size_;
   uint64_t prev_time = 0;
   for (uint64_t i = 0;; ++i) {

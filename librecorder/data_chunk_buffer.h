@@ -60,7 +60,9 @@ class DataChunkBuffer {
   int ReadPages(uint64_t first, uint64_t end);
   void MarkValid(uint64_t first, uint64_t end);
   int WriteRange(uint64_t from, uint64_t to);
-  int ScanRecords(uint64_t& count);
+  // With `kept_page`, the chunk's first page as the store's opening read it is taken when it
+  // is there.
+  int ScanRecords(uint64_t& count, bool kept_page);
 
   ChunkRef where_;
   uint64_t chunk_size_ = 0;

@@ -1,6 +1,7 @@
 #include "librecorder/file.h"
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
 #include <mutex>
 #include <new>
@@ -58,6 +59,7 @@ void File::Close() {
   free_index_pages_.clear();
   free_chunks_.clear();
   tracks_.clear();
+  first_pages_.clear();
 }
 
 InitResult File::Init(const std::filesystem::path& path, uint64_t chunk_count, uint64_t chunk_size,
@@ -72,7 +74,8 @@ InitResult File::Init(const std::filesystem::path& path, uint64_t chunk_count, u
 
   uint64_t area = 0;
   int code = 0;
-  switch (file_system_->GetPathKind(path)) {
+  const platform::PathKind kind = file_system_->GetPathKind(path);
+  switch (kind) {
     case platform::PathKind::kMissing:
       code = CreateStore(path, chunk_count, chunk_size, identifier, area);
       break;
@@ -90,7 +93,7 @@ InitResult File::Init(const std::filesystem::path& path, uint64_t chunk_count, u
   if ((code = LoadMap(path, area)) != 0) return {code, {}};
   try {
     std::set<uint32_t> tracks;
-    if ((code = ScanMap(tracks)) != 0) return {code, {}};
+    if ((code = ScanMap(tracks, kind == platform::PathKind::kMissing)) != 0) return {code, {}};
     std::reverse(free_chunks_.begin(), free_chunks_.end());
     return {0, std::vector<uint32_t>(tracks.begin(), tracks.end())};
   } catch (const std::bad_alloc&) {
@@ -237,6 +240,12 @@ int File::Read(uint64_t offset, void* buffer, uint64_t size) {
 
 int File::Write(uint64_t offset, const void* buffer, uint64_t size) {
   if (!data_) return kIoTransfer;
+  if (!first_pages_.empty()) {
+    std::erase_if(first_pages_, [&](const auto& kept) {
+      const uint64_t at = ChunkOffset(kept.first);
+      return at >= offset && at - offset < size;
+    });
+  }
   const int code = data_->Write(offset, buffer, size);
   if (code == 0) bytes_written_ += size;
   return code;
@@ -258,9 +267,13 @@ StoreStats File::GetStats() const {
   return stats;
 }
 
-MapEntry File::GetChunkEntry(uint64_t chunk) const {
-  if (map_.empty() || chunk >= entry_count_) return {};
-  return {LoadU32(map_.data() + kMapEntrySize * chunk)};
+bool File::TakeFirstPage(uint64_t chunk, uint8_t* page) {
+  const auto it = std::find_if(first_pages_.begin(), first_pages_.end(),
+                               [chunk](const auto& kept) { return kept.first == chunk; });
+  if (it == first_pages_.end()) return false;
+  std::memcpy(page, it->second.data(), kPageSize);
+  first_pages_.erase(it);
+  return true;
 }
 
 std::vector<uint64_t> File::GetDataChunks(uint32_t track_id) const {

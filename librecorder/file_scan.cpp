@@ -10,13 +10,22 @@
 #include "librecorder/file.h"
 #include "librecorder/frame_record.h"
 #include "librecorder/result_codes.h"
+#include "utility/memory.h"
 
 namespace librecorder {
 
 namespace {
 
-// How many data chunks, spread over the map, show the opening where their first frame ends.
+// How many data chunks' first records the opening reads to weigh the chunk size. They are the
+// chunks whose records the tracks' openings read first (each track's oldest and newest), so
+// those openings take the pages read here instead of reading them again.
 constexpr uint64_t kGeometrySamples = 32;
+// Fewer samples than this from the index: chunks spread over the map are added.
+constexpr uint64_t kSpreadSamples = 8;
+// Data chunks read at each other chunk size when nothing in the file confirms the header's.
+constexpr uint64_t kOtherSizeSamples = 4;
+// Map bytes read at a time where another chunk size's map reaches past the one loaded.
+constexpr uint64_t kMapStep = 65536;
 
 enum class PageLook {
   kFree,     // track id 0
@@ -70,6 +79,15 @@ uint64_t FirstBlockEnd(const uint8_t* page) {
   return uint64_t{r.offset} + r.BlockLength();
 }
 
+// A track's oldest and newest chunk as its opening orders its pages: by the start of their first
+// entry, the first of equal pages taken as the oldest and the last as the newest.
+struct TrackEdges {
+  uint64_t first_start = 0;
+  uint64_t oldest = 0;
+  uint64_t last_start = 0;
+  uint64_t newest = 0;
+};
+
 struct PageCounts {
   uint64_t index = 0;
   uint64_t foreign = 0;
@@ -101,10 +119,11 @@ struct File::MapScan {
   std::vector<std::pair<uint64_t, MapEntry>> mends;
 };
 
-int File::ScanMap(std::set<uint32_t>& tracks) {
+int File::ScanMap(std::set<uint32_t>& tracks, bool created) {
   MapScan scan;
   if (const int code = LoadChunkKinds(scan); code != 0) return code;
-  if (!GeometryHolds(scan)) return kInitGeometry;
+  // A store made just now has the chunk size it was made with.
+  if (!created && !ChunkSizeProven(scan)) return kInitGeometry;
   if (const int code = RecogniseIndexChunks(scan); code != 0) return code;
   FindOwners(scan);
   // From here on the geometry is shown sane: the store may be written.
@@ -151,33 +170,72 @@ int File::LoadChunkKinds(MapScan& scan) {
   return 0;
 }
 
-bool File::GeometryHolds(const MapScan& scan) {
+bool File::ChunkSizeProven(const MapScan& scan) {
   // Index pages: a run naming chunks beyond the map speaks for another chunk count. One such
-  // page is damage; several, outnumbering the pages that agree, are not.
+  // page is damage; several, outnumbering the pages that agree, are not. A page whose run names
+  // chunks the map gives its own track fits this size.
   const uint64_t first = GetNumHeaderChunks();
   uint64_t pages_agree = 0;
   uint64_t pages_disagree = 0;
+  bool page_fits = false;
+  std::map<uint32_t, TrackEdges> edges;
   for (const auto& chunk : index_chunks_) {
     for (uint64_t p = 0; p < chunk->GetPageCount(); ++p) {
-      const uint8_t* page = chunk->GetPage(p);
+      uint8_t* page = chunk->GetPage(p);
       const PageLook look = LookAt(page, first, entry_count_);
-      if (look == PageLook::kIndex) {
-        ++(RunInRange(page, first, entry_count_) ? pages_agree : pages_disagree);
-      } else if (look == PageLook::kForeign && LoadU32(page) <= kMaxTrackId && ReservedIsZero(page)) {
-        ++pages_disagree;  // shaped as an index page, its first entry past the map
+      const uint32_t track = LoadU32(page);
+      if (look == PageLook::kForeign) {
+        if (track <= kMaxTrackId && ReservedIsZero(page)) ++pages_disagree;  // an index page's shape, its run past the map
+        continue;
+      }
+      if (look != PageLook::kIndex) continue;
+      if (!RunInRange(page, first, entry_count_)) {
+        ++pages_disagree;
+        continue;
+      }
+      ++pages_agree;
+      IndexPageRef ref;
+      if (track > kMaxTrackId || !ReservedIsZero(page) || ref.Parse(chunk.get(), page) != 0 || ref.IsEmpty()) continue;
+      for (uint32_t s = ref.GetFirstSlot(); s <= ref.GetLastSlot() && !page_fits; ++s) {
+        page_fits = GetChunkEntry(ref.GetEntry(s).chunk) == MapEntry::Make(track, kKindData);
+      }
+      const IndexEntry head = ref.GetEntry(ref.GetFirstSlot());
+      const uint64_t tail = ref.GetEntry(ref.GetLastSlot()).chunk;
+      const auto [it, added] = edges.try_emplace(track, TrackEdges{head.start, head.chunk, head.start, tail});
+      if (added) continue;
+      if (head.start < it->second.first_start) it->second = {head.start, head.chunk, it->second.last_start, it->second.newest};
+      if (head.start >= it->second.last_start) {
+        it->second.last_start = head.start;
+        it->second.newest = tail;
       }
     }
   }
   if (pages_disagree >= 2 && pages_disagree > pages_agree) return false;
+
   // Data chunks: the first frame's block ends at the chunk end. A first record that ends its
   // block at another valid chunk size speaks for that size; any other mismatch is damage.
-  AlignedBuffer page;
-  if (!page.Allocate(kPageSize)) return true;
+  std::vector<uint64_t> samples;
+  for (const auto& [track, e] : edges) {
+    for (const uint64_t k : {e.oldest, e.newest}) {
+      const bool listed = std::find(samples.begin(), samples.end(), k) != samples.end();
+      if (!listed && k >= first && GetChunkEntry(k) == MapEntry::Make(track, kKindData)) samples.push_back(k);
+    }
+  }
+  if (samples.size() > kGeometrySamples) {
+    std::vector<uint64_t> spread;
+    for (uint64_t i = 0; i < kGeometrySamples; ++i) spread.push_back(samples[i * samples.size() / kGeometrySamples]);
+    samples = std::move(spread);
+  }
+  const uint64_t spread = std::min<uint64_t>(scan.data.size(), kSpreadSamples);
+  for (uint64_t i = 0; i < spread && samples.size() < kSpreadSamples; ++i) {
+    const uint64_t k = scan.data[i * scan.data.size() / spread];
+    if (std::find(samples.begin(), samples.end(), k) == samples.end()) samples.push_back(k);
+  }
   uint64_t agree = 0;
   uint64_t disagree = 0;
-  const uint64_t samples = std::min<uint64_t>(scan.data.size(), kGeometrySamples);
-  for (uint64_t i = 0; i < samples; ++i) {
-    const uint64_t k = scan.data[i * scan.data.size() / samples];
+  for (const uint64_t k : samples) {
+    AlignedBuffer page;
+    if (!page.AllocateUninitialized(kPageSize)) break;
     if (Read(ChunkOffset(k), page.data(), kPageSize) != 0) continue;
     const uint64_t end = FirstBlockEnd(page.data());
     if (end == chunk_size_) {
@@ -185,8 +243,57 @@ bool File::GeometryHolds(const MapScan& scan) {
     } else if (end != 0 && IsValidChunkSize(end)) {
       ++disagree;
     }
+    first_pages_.emplace_back(k, std::move(page));
   }
-  return disagree <= agree;
+  if (disagree > agree) return false;
+  if (agree > 0 || page_fits) return true;
+  // Nothing at this size confirms it (a store whose chunks in use all lie past the map a
+  // larger size gives, whose index chunk is one of those places): it stands only where no
+  // other size is confirmed either.
+  return !AnotherChunkSizeConfirmed();
+}
+
+bool File::AnotherChunkSizeConfirmed() {
+  const uint64_t area = entry_count_ * chunk_size_;
+  // The map of a smaller size reaches past the one loaded: read on in steps, up to the largest
+  // map any size can have (within the file, as 4 bytes per 262144 always are).
+  const uint64_t limit = std::min(utility::RoundUp(kMapEntrySize * (area / kChunkSizeUnit), kPageSize), kMaxMapBytes);
+  std::vector<AlignedBuffer> steps;
+  const auto entry = [&](uint64_t k, MapEntry& out) {
+    const uint64_t at = kMapEntrySize * k;
+    if (at + kMapEntrySize <= map_.size()) {
+      out = {LoadU32(map_.data() + at)};
+      return true;
+    }
+    const uint64_t beyond = at - map_.size();
+    while (steps.size() <= beyond / kMapStep) {
+      const uint64_t offset = map_.size() + kMapStep * steps.size();
+      if (offset >= limit) return false;
+      const uint64_t size = std::min(kMapStep, limit - offset);
+      AlignedBuffer step;
+      if (!step.AllocateUninitialized(size) || Read(kPageSize + offset, step.data(), size) != 0) return false;
+      steps.push_back(std::move(step));
+    }
+    out = {LoadU32(steps[beyond / kMapStep].data() + beyond % kMapStep)};
+    return true;
+  };
+  AlignedBuffer page;
+  if (!page.AllocateUninitialized(kPageSize)) return false;
+  for (uint64_t c = kChunkSizeUnit; c < kChunkSizeLimit && area / c >= kMinChunkCount; c += kChunkSizeUnit) {
+    if (c == chunk_size_ || area % c != 0) continue;
+    const uint64_t n = area / c;
+    if (utility::RoundUp(kMapEntrySize * n, kPageSize) > limit) continue;  // a map no opening could load
+    // The first data chunks that this size's map shows, read at this size's chunk starts.
+    uint64_t tried = 0;
+    for (uint64_t k = utility::RoundUp(kMapEntrySize * n, c) / c; k < n && tried < kOtherSizeSamples; ++k) {
+      MapEntry e;
+      if (!entry(k, e)) break;
+      if (e.Kind() != kKindData) continue;
+      ++tried;
+      if (Read(kPageSize + k * c, page.data(), kPageSize) == 0 && FirstBlockEnd(page.data()) == c) return true;
+    }
+  }
+  return false;
 }
 
 int File::RecogniseIndexChunks(MapScan& scan) {
