@@ -201,7 +201,9 @@ int File::Reserve(platform::PageFile& file, bool fill, uint64_t& area) {
     // given back.
     const uint64_t chunks = area / chunk_size_;
     const uint64_t fewer = chunks - std::max<uint64_t>(1, chunks / 8);
-    if (!fill || attempt == kFillAttempts || fewer < kMinChunkCount || file.SetSize(kPageSize) != 0) return kInitNoSpace;
+    if (!fill || attempt == kFillAttempts) return kInitNoSpace;
+    if (fewer < kMinChunkCount) return kInitTooFewChunks;
+    if (file.SetSize(kPageSize) != 0) return kInitNoSpace;
     area = fewer * chunk_size_;
   }
 }

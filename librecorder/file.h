@@ -57,7 +57,8 @@ class File {
   ~File();
 
   // Opens or creates the store. Chunk count 0: the file's size when opening, the free disk
-  // space less a slack for the file system (64 MiB, a quarter on small volumes) when creating.
+  // space the caller may take less a slack for the file system (64 MiB, a quarter on small
+  // volumes) when creating.
   InitResult Init(const std::filesystem::path& path, uint64_t chunk_count, uint64_t chunk_size,
                   uint64_t identifier);
   void Close();
