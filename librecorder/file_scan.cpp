@@ -17,8 +17,8 @@ namespace librecorder {
 namespace {
 
 // How many data chunks' first records the opening reads to weigh the chunk size. They are the
-// chunks whose records the tracks' openings read first (each track's oldest and newest), so
-// those openings take the pages read here instead of reading them again.
+// chunks whose records the tracks' openings read first (each track's oldest and newest), read as
+// those openings' scans read them (one step), so that the scans take them instead of reading.
 constexpr uint64_t kGeometrySamples = 32;
 // Fewer samples than this from the index: chunks spread over the map are added.
 constexpr uint64_t kSpreadSamples = 8;
@@ -214,7 +214,7 @@ bool File::ChunkSizeProven(const MapScan& scan) {
 
   // Data chunks: the first frame's block ends at the chunk end. A first record that ends its
   // block at another valid chunk size speaks for that size; any other mismatch is damage.
-  std::vector<uint64_t> samples;
+  std::vector<uint64_t> samples;  // the edges first
   for (const auto& [track, e] : edges) {
     for (const uint64_t k : {e.oldest, e.newest}) {
       const bool listed = std::find(samples.begin(), samples.end(), k) != samples.end();
@@ -226,6 +226,7 @@ bool File::ChunkSizeProven(const MapScan& scan) {
     for (uint64_t i = 0; i < kGeometrySamples; ++i) spread.push_back(samples[i * samples.size() / kGeometrySamples]);
     samples = std::move(spread);
   }
+  const uint64_t edge_samples = samples.size();
   const uint64_t spread = std::min<uint64_t>(scan.data.size(), kSpreadSamples);
   for (uint64_t i = 0; i < spread && samples.size() < kSpreadSamples; ++i) {
     const uint64_t k = scan.data[i * scan.data.size() / spread];
@@ -233,10 +234,12 @@ bool File::ChunkSizeProven(const MapScan& scan) {
   }
   uint64_t agree = 0;
   uint64_t disagree = 0;
-  for (const uint64_t k : samples) {
+  for (uint64_t i = 0; i < samples.size(); ++i) {
+    const uint64_t k = samples[i];
+    const uint64_t size = i < edge_samples ? kRecordScanStep : kPageSize;
     AlignedBuffer page;
-    if (!page.AllocateUninitialized(kPageSize)) break;
-    if (Read(ChunkOffset(k), page.data(), kPageSize) != 0) continue;
+    if (!page.AllocateUninitialized(size)) break;
+    if (Read(ChunkOffset(k), page.data(), size) != 0) continue;
     const uint64_t end = FirstBlockEnd(page.data());
     if (end == chunk_size_) {
       ++agree;
@@ -305,7 +308,7 @@ int File::RecogniseIndexChunks(MapScan& scan) {
   // page), or a map without any chunk in use (a map page lost whole; in a new store, whose
   // chunks are unwritten, the reads cost little).
   const uint64_t first = GetNumHeaderChunks();
-  std::vector<uint64_t> named;
+  std::vector<bool> named(entry_count_, false);  // by chunk index: a slot of an index page names it
   std::set<uint32_t> paged;
   bool free_page = false;
   for (const auto& chunk : index_chunks_) {
@@ -317,15 +320,13 @@ int File::RecogniseIndexChunks(MapScan& scan) {
       paged.insert(LoadU32(page));
       for (uint64_t s = 0; s < kSlotsPerPage; ++s) {
         const uint64_t d = SlotChunk(page, s);
-        if (d != 0) named.push_back(d);
+        if (d < entry_count_) named[d] = true;
       }
     }
   }
-  std::sort(named.begin(), named.end());
   bool lost = scan.data.empty() && scan.index.empty() && scan.misnamed.empty();
   for (const auto& [track, chunks] : data_chunks_) {
-    const auto unnamed = std::count_if(chunks.begin(), chunks.end(),
-                                       [&](uint64_t k) { return !std::binary_search(named.begin(), named.end(), k); });
+    const auto unnamed = std::count_if(chunks.begin(), chunks.end(), [&](uint64_t k) { return !named[k]; });
     lost = lost || unnamed >= 2 || (unnamed == 1 && (!free_page || paged.count(track) == 0));
   }
   std::vector<uint64_t> candidates = scan.unknown;
@@ -334,7 +335,7 @@ int File::RecogniseIndexChunks(MapScan& scan) {
       const uint8_t kind = GetChunkEntry(k).Kind();
       // A "data" chunk that no page names may be the index chunk itself under a changed kind
       // byte: read as data, it holds no frame and would be given back.
-      if (kind == kKindFree || (kind == kKindData && !std::binary_search(named.begin(), named.end(), k))) {
+      if (kind == kKindFree || (kind == kKindData && !named[k])) {
         candidates.push_back(k);
       }
     }
@@ -417,6 +418,7 @@ void File::FindOwners(MapScan& scan) {
     }
     std::sort(disputed.begin(), disputed.end());
     disputed.erase(std::unique(disputed.begin(), disputed.end()), disputed.end());
+    if (disputed.empty()) return;
   }
   for (const uint64_t d : disputed) {
     DataChunk chunk({this, d});

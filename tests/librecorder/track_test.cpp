@@ -312,9 +312,9 @@ TEST(TrackInitTest, HeadTrimReachesTheDiskWhenTheTrackCloses) {
 }
 
 // A sound track costs its opening and closing one scan of the records of its oldest and of its
-// newest chunk, and no write; the chunks between stay unread. Where the store's opening read the
-// first page of those chunks (to weigh the chunk size) and the records end there, the track
-// takes that page and reads nothing; otherwise the scan reads 131072 bytes of each.
+// newest chunk (131072 bytes each), and no write; the chunks between stay unread. The store's
+// opening makes those reads (to weigh the chunk size) and keeps them for the track, which then
+// reads nothing; opened again, the track reads them itself.
 TEST(TrackInitTest, OpeningAndClosingReadEachEdgeChunkOnce) {
   StoreBuilder b = Base();
   b.SetDataChunk(5, kTrack, Frames({500, 600}));
@@ -331,7 +331,7 @@ TEST(TrackInitTest, OpeningAndClosingReadEachEdgeChunkOnce) {
   }
   EXPECT_EQ(o.file->GetBytesRead() - read, 0u);
   EXPECT_EQ(o.file->GetBytesWritten(), written);
-  // Opened again, the first pages are gone (taken, or dropped by Close): the scans read.
+  // Opened again, the kept pages are gone (taken): the scans read.
   const uint64_t reread = o.file->GetBytesRead();
   {
     Track track;
