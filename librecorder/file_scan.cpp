@@ -139,10 +139,17 @@ int File::ScanMap(std::set<uint32_t>& tracks, bool created) {
 
 int File::LoadChunkKinds(MapScan& scan) {
   const uint64_t first = GetNumHeaderChunks();
+  // A track's chunks tend to follow one another: its list is looked up once per run.
+  std::vector<uint64_t>* list = nullptr;
+  uint32_t list_track = 0;
   for (uint64_t k = first; k < entry_count_; ++k) {
     const MapEntry entry = GetChunkEntry(k);
     if (entry.Kind() == kKindData) {
-      data_chunks_[entry.TrackId()].push_back(k);
+      if (list == nullptr || list_track != entry.TrackId()) {
+        list_track = entry.TrackId();
+        list = &data_chunks_[list_track];
+      }
+      list->push_back(k);
       scan.data.push_back(k);
       continue;
     }
@@ -441,9 +448,12 @@ void File::FindOwners(MapScan& scan) {
 void File::ListFreeChunks(const MapScan& scan) {
   // The free list is sized once: grown step by step it would be copied, and fresh memory
   // touched, several times over.
+  const uint8_t* kinds = map_.data() + kMapEntrySize - 1;  // byte 3 of each entry
+  const bool any_held = !scan.held.empty();
   const auto is_free = [&](uint64_t k) {
-    const uint8_t kind = GetChunkEntry(k).Kind();
-    return kind != kKindData && kind != kKindIndex && !std::binary_search(scan.held.begin(), scan.held.end(), k);
+    const uint8_t kind = kinds[kMapEntrySize * k];
+    return kind != kKindData && kind != kKindIndex &&
+           !(any_held && std::binary_search(scan.held.begin(), scan.held.end(), k));
   };
   uint64_t free_count = 0;
   for (uint64_t k = GetNumHeaderChunks(); k < entry_count_; ++k) free_count += is_free(k) ? 1 : 0;
