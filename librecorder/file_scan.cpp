@@ -264,44 +264,55 @@ bool File::ChunkSizeProven(const MapScan& scan) {
 }
 
 bool File::AnotherChunkSizeConfirmed() {
-  const uint64_t area = entry_count_ * chunk_size_;
-  // The map of a smaller size reaches past the one loaded: read on in steps, up to the largest
-  // map any size can have (within the file, as 4 bytes per 262144 always are).
-  const uint64_t limit = std::min(utility::RoundUp(kMapEntrySize * (area / kChunkSizeUnit), kPageSize), kMaxMapBytes);
-  std::vector<AlignedBuffer> steps;
-  const auto entry = [&](uint64_t k, MapEntry& out) {
-    const uint64_t at = kMapEntrySize * k;
-    if (at + kMapEntrySize <= map_.size()) {
-      out = {LoadU32(map_.data() + at)};
-      return true;
-    }
-    const uint64_t beyond = at - map_.size();
-    while (steps.size() <= beyond / kMapStep) {
-      const uint64_t offset = map_.size() + kMapStep * steps.size();
-      if (offset >= limit) return false;
-      const uint64_t size = std::min(kMapStep, limit - offset);
-      AlignedBuffer step;
-      if (!step.AllocateUninitialized(size) || Read(kPageSize + offset, step.data(), size) != 0) return false;
-      steps.push_back(std::move(step));
-    }
-    out = {LoadU32(steps[beyond / kMapStep].data() + beyond % kMapStep)};
-    return true;
+  // Each other size the file's length allows (at least three chunks, a map an opening could
+  // load), with the first data chunks its map shows read at its chunk starts.
+  struct OtherSize {
+    uint64_t chunk_size;
+    uint64_t count;
+    uint64_t first;  // its first usable chunk
+    uint64_t tried = 0;
   };
-  AlignedBuffer page;
-  if (!page.AllocateUninitialized(kPageSize)) return false;
+  const uint64_t area = entry_count_ * chunk_size_;
+  std::vector<OtherSize> sizes;
+  uint64_t map_end = 0;  // the bytes of the largest of their maps
   for (uint64_t c = kChunkSizeUnit; c < kChunkSizeLimit && area / c >= kMinChunkCount; c += kChunkSizeUnit) {
     if (c == chunk_size_ || area % c != 0) continue;
     const uint64_t n = area / c;
-    if (utility::RoundUp(kMapEntrySize * n, kPageSize) > limit) continue;  // a map no opening could load
-    // The first data chunks that this size's map shows, read at this size's chunk starts.
-    uint64_t tried = 0;
-    for (uint64_t k = utility::RoundUp(kMapEntrySize * n, c) / c; k < n && tried < kOtherSizeSamples; ++k) {
-      MapEntry e;
-      if (!entry(k, e)) break;
-      if (e.Kind() != kKindData) continue;
-      ++tried;
-      if (Read(kPageSize + k * c, page.data(), kPageSize) == 0 && FirstBlockEnd(page.data()) == c) return true;
+    if (utility::RoundUp(kMapEntrySize * n, kPageSize) > kMaxMapBytes) continue;
+    sizes.push_back({c, n, utility::RoundUp(kMapEntrySize * n, c) / c});
+    map_end = std::max(map_end, kMapEntrySize * n);
+  }
+  AlignedBuffer page;
+  if (sizes.empty() || !page.AllocateUninitialized(kPageSize)) return false;
+  // Entries [from, to) of the map at `bytes`: whether a data chunk one of the sizes shows there
+  // holds a first record whose block ends at that size.
+  const auto confirmed = [&](const uint8_t* bytes, uint64_t from, uint64_t to) {
+    for (OtherSize& size : sizes) {
+      for (uint64_t k = std::max(from, size.first); k < std::min(to, size.count) && size.tried < kOtherSizeSamples; ++k) {
+        if (bytes[kMapEntrySize * (k - from) + kMapEntrySize - 1] != kKindData) continue;
+        ++size.tried;
+        if (Read(kPageSize + k * size.chunk_size, page.data(), kPageSize) == 0 &&
+            FirstBlockEnd(page.data()) == size.chunk_size) {
+          return true;
+        }
+      }
     }
+    return false;
+  };
+  if (confirmed(map_.data(), 0, map_.size() / kMapEntrySize)) return true;
+  // The map of a smaller size reaches past the one loaded: read on, a step at a time, while a
+  // size still lacks its samples.
+  AlignedBuffer step;
+  for (uint64_t offset = map_.size(); offset < map_end; offset += kMapStep) {
+    const bool wanted = std::any_of(sizes.begin(), sizes.end(), [&](const OtherSize& size) {
+      return size.tried < kOtherSizeSamples && kMapEntrySize * size.count > offset;
+    });
+    if (!wanted) break;
+    const uint64_t size = std::min(kMapStep, utility::RoundUp(map_end, kPageSize) - offset);
+    if ((step.empty() && !step.AllocateUninitialized(kMapStep)) || Read(kPageSize + offset, step.data(), size) != 0) {
+      return false;
+    }
+    if (confirmed(step.data(), offset / kMapEntrySize, (offset + size) / kMapEntrySize)) return true;
   }
   return false;
 }

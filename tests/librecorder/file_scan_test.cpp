@@ -54,46 +54,61 @@ TEST(FileScanGeometry, DataRecordsThatSpeakForAnotherChunkSizeRefuseTheOpening) 
   EXPECT_TRUE(o.data->writes.empty());
 }
 
-// Used chunks high in the file, as after older tracks were deleted: chunks 2 to 19 free, three
-// tracks in chunks 20 to 31. With the header's chunk size doubled (byte 14: 04 to 08) the index
-// chunk's place and every data chunk the map still shows read as zeros, so nothing at that size
-// disagrees; only the chunk starts at the real size hold first records. A recorder that opens
-// the store as the header says must not be handed a recorded chunk as free.
+// Used chunks high in the file, as after older tracks were deleted: three tracks in 12 chunks,
+// the chunks between the index chunk (1) and them free. With the header's chunk size made a
+// multiple of the real one (byte 14) the index chunk's place and every data chunk the map still
+// shows read as zeros, so nothing at that size disagrees; only the chunk starts at the real size
+// hold first records. A recorder that opens the store as the header says must not be handed a
+// recorded chunk as free.
 TEST(FileScanGeometry, AChunkSizeThatNothingConfirmsIsNotTakenAsProven) {
-  RecordedStore recorded(C, 40, kId, 1,
-                         {{1, {20, 21, 22, 23}, 30, 1000, false},
-                          {2, {24, 25, 26, 27}, 30, 900000, false},
-                          {3, {28, 29, 30, 31}, 30, 5000000, true}});
-  StoreBuilder damaged = recorded.builder();
-  damaged.PutU8(14, 0x08);
-  Opened o;
-  o.data = librecorder_test::PutStore(o.fs, "/s/store", damaged);
-  // As a recorder that takes the header's values: a probe, then the opening with them.
-  ASSERT_EQ(o.file.Init("/s/store", 0, 0, 0).code, kInitIdentifierMismatch);
-  const uint64_t header_size = o.file.GetChunkSize();
-  ASSERT_EQ(header_size, 2 * C);
-  o.result = o.file.Init("/s/store", 0, header_size, kId);
-  EXPECT_EQ(o.result.code, kInitGeometry);
-  if (o.result.code == 0) {
-    std::vector<uint64_t> handed_out;  // in chunks of the real size
-    for (uint64_t k = o.file.PopFreeChunk(); k != 0; k = o.file.PopFreeChunk()) {
-      for (uint64_t part = 0; part < 2; ++part) {
-        if (2 * k + part >= 20 && 2 * k + part <= 31) handed_out.push_back(2 * k + part);
+  const struct {
+    const char* name;
+    uint64_t chunk_count;
+    uint64_t first_used;
+    uint8_t times;  // the header's chunk size over the real one
+  } cases[] = {
+      {"40 chunks, 20 to 31 used, byte 14 from 04 to 08", 40, 20, 2},
+      // The larger size's map is one page; the real one's entries for the used chunks lie past it.
+      {"2048 chunks, 1500 to 1511 used, byte 14 from 04 to 20", 2048, 1500, 8},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const uint64_t u = c.first_used;
+    RecordedStore recorded(C, c.chunk_count, kId, 1,
+                           {{1, {u, u + 1, u + 2, u + 3}, 30, 1000, false},
+                            {2, {u + 4, u + 5, u + 6, u + 7}, 30, 900000, false},
+                            {3, {u + 8, u + 9, u + 10, u + 11}, 30, 5000000, true}});
+    StoreBuilder damaged = recorded.builder();
+    damaged.PutU8(14, static_cast<uint8_t>(4 * c.times));
+    Opened o;
+    o.data = librecorder_test::PutStore(o.fs, "/s/store", damaged);
+    // As a recorder that takes the header's values: a probe, then the opening with them.
+    ASSERT_EQ(o.file.Init("/s/store", 0, 0, 0).code, kInitIdentifierMismatch);
+    const uint64_t header_size = o.file.GetChunkSize();
+    ASSERT_EQ(header_size, c.times * C);
+    o.result = o.file.Init("/s/store", 0, header_size, kId);
+    EXPECT_EQ(o.result.code, kInitGeometry);
+    if (o.result.code == 0) {
+      std::vector<uint64_t> handed_out;  // in chunks of the real size
+      for (uint64_t k = o.file.PopFreeChunk(); k != 0; k = o.file.PopFreeChunk()) {
+        for (uint64_t part = c.times * k; part < c.times * (k + 1); ++part) {
+          if (part >= u && part < u + 12) handed_out.push_back(part);
+        }
       }
+      EXPECT_TRUE(handed_out.empty()) << handed_out.size() << " recorded chunks handed out as free";
     }
-    EXPECT_TRUE(handed_out.empty()) << handed_out.size() << " recorded chunks handed out as free";
-  }
-  EXPECT_TRUE(o.data->writes.empty());
+    EXPECT_TRUE(o.data->writes.empty());
 
-  // The byte put back: every track is there.
-  Opened again;
-  Open(again, recorded.builder());
-  ASSERT_EQ(again.result.code, 0);
-  EXPECT_EQ(again.result.track_ids, (std::vector<uint32_t>{1, 2, 3}));
-  for (const uint32_t id : again.result.track_ids) {
-    Track track;
-    ASSERT_EQ(InitTrack(track, id, again.file), 0);
-    EXPECT_EQ(track.GetChunkCount(), 4u);
+    // The byte put back: every track is there.
+    Opened again;
+    Open(again, recorded.builder());
+    ASSERT_EQ(again.result.code, 0);
+    EXPECT_EQ(again.result.track_ids, (std::vector<uint32_t>{1, 2, 3}));
+    for (const uint32_t id : again.result.track_ids) {
+      Track track;
+      ASSERT_EQ(InitTrack(track, id, again.file), 0);
+      EXPECT_EQ(track.GetChunkCount(), 4u);
+    }
   }
 }
 
