@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <mutex>
@@ -294,6 +295,32 @@ TEST(StoreDamageTest, AChunkSizeNothingConfirmsIsRefused) {
     table.push_back(Fails(Bytes(name, {{14, static_cast<uint8_t>(4 * times)}, {MapKind(kIndexChunk), 0}}), 3, refused));
   }
   RunTable(table);
+}
+
+// The same pair of bytes in the store the sample tool writes (its own frames: CRCs, signatures,
+// encryption): refused with 16 at every size the file fits, not a byte written.
+TEST(StoreDamageTest, TheSampleStoreWithItsChunkSizeAndIndexKindChanged) {
+  test_support::TempDir dir;
+  const std::filesystem::path path = dir / "sample.store";
+  ASSERT_EQ(std::system(("'" SAMPLE_STORE_BINARY "' " + Quoted(path) + " > /dev/null").c_str()), 0);
+  const std::vector<uint8_t> original = StoreReader(path).bytes();
+  ASSERT_EQ(original[14], 0x04) << "chunks of 256 KiB";
+  ASSERT_EQ(original[MapKind(kIndexChunk)], 1) << "chunk 1 is the index chunk";
+  for (const uint8_t times : {2, 3, 4, 6, 8}) {
+    SCOPED_TRACE(std::to_string(times) + " times the chunk size");
+    std::vector<uint8_t> damaged = original;
+    damaged[14] = static_cast<uint8_t>(4 * times);
+    damaged[MapKind(kIndexChunk)] = 0;
+    std::ofstream(path, std::ios::binary | std::ios::trunc)
+        .write(reinterpret_cast<const char*>(damaged.data()), static_cast<std::streamsize>(damaged.size()));
+    const Outcome outcome = RunInspector("--path " + Quoted(path));
+    EXPECT_EQ(outcome.exit_code, 3);
+    EXPECT_EQ(outcome.out, "File::Init failed: " + std::to_string(librecorder::kInitGeometry) + "\n");
+    EXPECT_TRUE(StoreReader(path).bytes() == damaged) << "the inspector wrote";
+  }
+  std::ofstream(path, std::ios::binary | std::ios::trunc)
+      .write(reinterpret_cast<const char*>(original.data()), static_cast<std::streamsize>(original.size()));
+  EXPECT_EQ(RunInspector("--path " + Quoted(path)).exit_code, 0) << "the bytes put back";
 }
 
 // A damaged record ends its chunk's records: the frames before it stay the track's, and the
