@@ -55,6 +55,11 @@ class MedianReporter : public benchmark::ConsoleReporter {
     const auto it = ns_.find(name);
     return it == ns_.end() ? 0 : it->second.size();
   }
+  // Every repetition's time, in the order they ran; empty when the benchmark did not run.
+  std::vector<double> Runs(const std::string& name) const {
+    const auto it = ns_.find(name);
+    return it == ns_.end() ? std::vector<double>{} : it->second;
+  }
 
  private:
   std::map<std::string, std::vector<double>> ns_;

@@ -13,7 +13,6 @@ namespace librecorder {
 
 namespace {
 
-constexpr uint64_t kScanStep = 131072;
 constexpr uint64_t kReadAheadBlockLimit = 4194304;
 constexpr uint64_t kLargeChunk = 33587199;
 
@@ -60,19 +59,25 @@ int DataChunkBuffer::Load(ChunkRef where, uint64_t& count, bool whole_use) {
     flushed_ = count;
     return 0;
   }
-  const int code = ScanRecords(count);
+  // A look at the records (a track's opening) takes the first page the store's opening read; a
+  // reader or writer reads its chunk as it is now.
+  const int code = ScanRecords(count, !whole_use);
   if (code == 0) flushed_ = count;
   return code;
 }
 
-int DataChunkBuffer::ScanRecords(uint64_t& count) {
+int DataChunkBuffer::ScanRecords(uint64_t& count, bool kept_page) {
   uint64_t read = 0;
+  if (kept_page) {
+    read = where_.file->TakeFirstPages(where_.chunk, bytes_.data());
+    MarkValid(0, PageOf(read));
+  }
   uint64_t prev_end = chunk_size_;
   uint64_t prev_time = 0;
   for (uint64_t i = 0;; ++i) {
     if (kFrameRecordSize * (i + 1) > read) {
       if (read >= chunk_size_) return kLoadNoEnd;
-      const uint64_t end = std::min(read + kScanStep, chunk_size_);
+      const uint64_t end = std::min(read + kRecordScanStep, chunk_size_);
       if (ReadPages(PageOf(read), PageOf(end)) != 0) return kLoadScanRead;
       read = end;
     }

@@ -60,7 +60,9 @@ class DataChunkBuffer {
   int ReadPages(uint64_t first, uint64_t end);
   void MarkValid(uint64_t first, uint64_t end);
   int WriteRange(uint64_t from, uint64_t to);
-  int ScanRecords(uint64_t& count);
+  // With `kept_page`, the chunk's first pages as the store's opening read them are taken when
+  // they are there.
+  int ScanRecords(uint64_t& count, bool kept_page);
 
   ChunkRef where_;
   uint64_t chunk_size_ = 0;

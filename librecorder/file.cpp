@@ -1,6 +1,7 @@
 #include "librecorder/file.h"
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
 #include <mutex>
 #include <new>
@@ -58,6 +59,7 @@ void File::Close() {
   free_index_pages_.clear();
   free_chunks_.clear();
   tracks_.clear();
+  first_pages_.clear();
 }
 
 InitResult File::Init(const std::filesystem::path& path, uint64_t chunk_count, uint64_t chunk_size,
@@ -72,7 +74,8 @@ InitResult File::Init(const std::filesystem::path& path, uint64_t chunk_count, u
 
   uint64_t area = 0;
   int code = 0;
-  switch (file_system_->GetPathKind(path)) {
+  const platform::PathKind kind = file_system_->GetPathKind(path);
+  switch (kind) {
     case platform::PathKind::kMissing:
       code = CreateStore(path, chunk_count, chunk_size, identifier, area);
       break;
@@ -90,7 +93,7 @@ InitResult File::Init(const std::filesystem::path& path, uint64_t chunk_count, u
   if ((code = LoadMap(path, area)) != 0) return {code, {}};
   try {
     std::set<uint32_t> tracks;
-    if ((code = ScanMap(tracks)) != 0) return {code, {}};
+    if ((code = ScanMap(tracks, kind == platform::PathKind::kMissing)) != 0) return {code, {}};
     std::reverse(free_chunks_.begin(), free_chunks_.end());
     return {0, std::vector<uint32_t>(tracks.begin(), tracks.end())};
   } catch (const std::bad_alloc&) {
@@ -198,7 +201,9 @@ int File::Reserve(platform::PageFile& file, bool fill, uint64_t& area) {
     // given back.
     const uint64_t chunks = area / chunk_size_;
     const uint64_t fewer = chunks - std::max<uint64_t>(1, chunks / 8);
-    if (!fill || attempt == kFillAttempts || fewer < kMinChunkCount || file.SetSize(kPageSize) != 0) return kInitNoSpace;
+    if (!fill || attempt == kFillAttempts) return kInitNoSpace;
+    if (fewer < kMinChunkCount) return kInitTooFewChunks;
+    if (file.SetSize(kPageSize) != 0) return kInitNoSpace;
     area = fewer * chunk_size_;
   }
 }
@@ -237,6 +242,12 @@ int File::Read(uint64_t offset, void* buffer, uint64_t size) {
 
 int File::Write(uint64_t offset, const void* buffer, uint64_t size) {
   if (!data_) return kIoTransfer;
+  if (!first_pages_.empty()) {
+    std::erase_if(first_pages_, [&](const auto& kept) {
+      const uint64_t at = ChunkOffset(kept.first);
+      return at < offset + size && offset < at + kept.second.size();
+    });
+  }
   const int code = data_->Write(offset, buffer, size);
   if (code == 0) bytes_written_ += size;
   return code;
@@ -258,9 +269,14 @@ StoreStats File::GetStats() const {
   return stats;
 }
 
-MapEntry File::GetChunkEntry(uint64_t chunk) const {
-  if (map_.empty() || chunk >= entry_count_) return {};
-  return {LoadU32(map_.data() + kMapEntrySize * chunk)};
+uint64_t File::TakeFirstPages(uint64_t chunk, uint8_t* pages) {
+  const auto it = std::find_if(first_pages_.begin(), first_pages_.end(),
+                               [chunk](const auto& kept) { return kept.first == chunk; });
+  if (it == first_pages_.end()) return 0;
+  const uint64_t size = it->second.size();
+  std::memcpy(pages, it->second.data(), size);
+  first_pages_.erase(it);
+  return size;
 }
 
 std::vector<uint64_t> File::GetDataChunks(uint32_t track_id) const {

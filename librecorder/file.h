@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <utility>
 #include <vector>
 
 #include "librecorder/aligned_buffer.h"
@@ -56,7 +57,8 @@ class File {
   ~File();
 
   // Opens or creates the store. Chunk count 0: the file's size when opening, the free disk
-  // space less a slack for the file system (64 MiB, a quarter on small volumes) when creating.
+  // space the caller may take less a slack for the file system (64 MiB, a quarter on small
+  // volumes) when creating.
   InitResult Init(const std::filesystem::path& path, uint64_t chunk_count, uint64_t chunk_size,
                   uint64_t identifier);
   void Close();
@@ -92,7 +94,15 @@ class File {
   uint64_t GetIdentifier() const { return identifier_; }
   uint64_t GetChunkCount() const { return entry_count_; }
   uint64_t GetUsableCount() const { return usable_count_; }
-  MapEntry GetChunkEntry(uint64_t chunk) const;
+  MapEntry GetChunkEntry(uint64_t chunk) const {
+    if (map_.empty() || chunk >= entry_count_) return {};
+    return {LoadU32(map_.data() + kMapEntrySize * chunk)};
+  }
+  // The first pages of a data chunk, as the opening read them to weigh the chunk size, copied
+  // to `pages` (room for one scan step of records) and given up: the track's opening reads the
+  // same records. Their size in bytes; 0 when none are kept (a write to them drops them).
+  // Callers hold the mutex.
+  uint64_t TakeFirstPages(uint64_t chunk, uint8_t* pages);
   uint64_t ChunkOffset(uint64_t chunk) const { return kPageSize + chunk * chunk_size_; }
   const std::vector<Track*>& GetTracks() const { return tracks_; }
   uint64_t GetBytesRead() const { return bytes_read_; }
@@ -112,9 +122,13 @@ class File {
   // The map scan (file_scan.cpp): what the chunks hold is checked against the geometry before
   // anything is repaired.
   struct MapScan;
-  int ScanMap(std::set<uint32_t>& tracks);
+  int ScanMap(std::set<uint32_t>& tracks, bool created);
   int LoadChunkKinds(MapScan& scan);
-  bool GeometryHolds(const MapScan& scan);
+  // The header's chunk size is taken as proven when the file's own bytes confirm it (a first
+  // record or an index page that fits it) and none speak against it, or, where nothing
+  // confirms it, when no other chunk size the file's length allows is confirmed either.
+  bool ChunkSizeProven(const MapScan& scan);
+  bool AnotherChunkSizeConfirmed();
   int RecogniseIndexChunks(MapScan& scan);
   void FindOwners(MapScan& scan);
   void ListFreeChunks(const MapScan& scan);
@@ -147,6 +161,9 @@ class File {
   // store's list takes at every opening.
   std::vector<uint32_t> free_chunks_;
   std::vector<Track*> tracks_;
+  // First pages of data chunks read by the opening, until a track's opening takes them.
+  // Bounded: at most one scan step of records for each of the opening's samples.
+  std::vector<std::pair<uint64_t, AlignedBuffer>> first_pages_;
   std::atomic<uint64_t> bytes_written_{0};
   std::atomic<uint64_t> bytes_read_{0};
 };

@@ -10,13 +10,22 @@
 #include "librecorder/file.h"
 #include "librecorder/frame_record.h"
 #include "librecorder/result_codes.h"
+#include "utility/memory.h"
 
 namespace librecorder {
 
 namespace {
 
-// How many data chunks, spread over the map, show the opening where their first frame ends.
+// How many data chunks' first records the opening reads to weigh the chunk size. They are the
+// chunks whose records the tracks' openings read first (each track's oldest and newest), read as
+// those openings' scans read them (one step), so that the scans take them instead of reading.
 constexpr uint64_t kGeometrySamples = 32;
+// Fewer samples than this from the index: chunks spread over the map are added.
+constexpr uint64_t kSpreadSamples = 8;
+// Data chunks read at each other chunk size when nothing in the file confirms the header's.
+constexpr uint64_t kOtherSizeSamples = 4;
+// Map bytes read at a time where another chunk size's map reaches past the one loaded.
+constexpr uint64_t kMapStep = 65536;
 
 enum class PageLook {
   kFree,     // track id 0
@@ -70,6 +79,15 @@ uint64_t FirstBlockEnd(const uint8_t* page) {
   return uint64_t{r.offset} + r.BlockLength();
 }
 
+// A track's oldest and newest chunk as its opening orders its pages: by the start of their first
+// entry, the first of equal pages taken as the oldest and the last as the newest.
+struct TrackEdges {
+  uint64_t first_start = 0;
+  uint64_t oldest = 0;
+  uint64_t last_start = 0;
+  uint64_t newest = 0;
+};
+
 struct PageCounts {
   uint64_t index = 0;
   uint64_t foreign = 0;
@@ -101,10 +119,11 @@ struct File::MapScan {
   std::vector<std::pair<uint64_t, MapEntry>> mends;
 };
 
-int File::ScanMap(std::set<uint32_t>& tracks) {
+int File::ScanMap(std::set<uint32_t>& tracks, bool created) {
   MapScan scan;
   if (const int code = LoadChunkKinds(scan); code != 0) return code;
-  if (!GeometryHolds(scan)) return kInitGeometry;
+  // A store made just now has the chunk size it was made with.
+  if (!created && !ChunkSizeProven(scan)) return kInitGeometry;
   if (const int code = RecogniseIndexChunks(scan); code != 0) return code;
   FindOwners(scan);
   // From here on the geometry is shown sane: the store may be written.
@@ -120,10 +139,17 @@ int File::ScanMap(std::set<uint32_t>& tracks) {
 
 int File::LoadChunkKinds(MapScan& scan) {
   const uint64_t first = GetNumHeaderChunks();
+  // A track's chunks tend to follow one another: its list is looked up once per run.
+  std::vector<uint64_t>* list = nullptr;
+  uint32_t list_track = 0;
   for (uint64_t k = first; k < entry_count_; ++k) {
     const MapEntry entry = GetChunkEntry(k);
     if (entry.Kind() == kKindData) {
-      data_chunks_[entry.TrackId()].push_back(k);
+      if (list == nullptr || list_track != entry.TrackId()) {
+        list_track = entry.TrackId();
+        list = &data_chunks_[list_track];
+      }
+      list->push_back(k);
       scan.data.push_back(k);
       continue;
     }
@@ -151,42 +177,144 @@ int File::LoadChunkKinds(MapScan& scan) {
   return 0;
 }
 
-bool File::GeometryHolds(const MapScan& scan) {
+bool File::ChunkSizeProven(const MapScan& scan) {
   // Index pages: a run naming chunks beyond the map speaks for another chunk count. One such
-  // page is damage; several, outnumbering the pages that agree, are not.
+  // page is damage; several, outnumbering the pages that agree, are not. A page whose run names
+  // chunks the map gives its own track fits this size.
   const uint64_t first = GetNumHeaderChunks();
   uint64_t pages_agree = 0;
   uint64_t pages_disagree = 0;
+  bool page_fits = false;
+  std::map<uint32_t, TrackEdges> edges;
   for (const auto& chunk : index_chunks_) {
     for (uint64_t p = 0; p < chunk->GetPageCount(); ++p) {
-      const uint8_t* page = chunk->GetPage(p);
+      uint8_t* page = chunk->GetPage(p);
       const PageLook look = LookAt(page, first, entry_count_);
-      if (look == PageLook::kIndex) {
-        ++(RunInRange(page, first, entry_count_) ? pages_agree : pages_disagree);
-      } else if (look == PageLook::kForeign && LoadU32(page) <= kMaxTrackId && ReservedIsZero(page)) {
-        ++pages_disagree;  // shaped as an index page, its first entry past the map
+      const uint32_t track = LoadU32(page);
+      if (look == PageLook::kForeign) {
+        if (track <= kMaxTrackId && ReservedIsZero(page)) ++pages_disagree;  // an index page's shape, its run past the map
+        continue;
+      }
+      if (look != PageLook::kIndex) continue;
+      if (!RunInRange(page, first, entry_count_)) {
+        ++pages_disagree;
+        continue;
+      }
+      ++pages_agree;
+      IndexPageRef ref;
+      if (track > kMaxTrackId || !ReservedIsZero(page) || ref.Parse(chunk.get(), page) != 0 || ref.IsEmpty()) continue;
+      for (uint32_t s = ref.GetFirstSlot(); s <= ref.GetLastSlot() && !page_fits; ++s) {
+        page_fits = GetChunkEntry(ref.GetEntry(s).chunk) == MapEntry::Make(track, kKindData);
+      }
+      const IndexEntry head = ref.GetEntry(ref.GetFirstSlot());
+      const uint64_t tail = ref.GetEntry(ref.GetLastSlot()).chunk;
+      const auto [it, added] = edges.try_emplace(track, TrackEdges{head.start, head.chunk, head.start, tail});
+      if (added) continue;
+      if (head.start < it->second.first_start) it->second = {head.start, head.chunk, it->second.last_start, it->second.newest};
+      if (head.start >= it->second.last_start) {
+        it->second.last_start = head.start;
+        it->second.newest = tail;
       }
     }
   }
   if (pages_disagree >= 2 && pages_disagree > pages_agree) return false;
+
   // Data chunks: the first frame's block ends at the chunk end. A first record that ends its
   // block at another valid chunk size speaks for that size; any other mismatch is damage.
-  AlignedBuffer page;
-  if (!page.Allocate(kPageSize)) return true;
+  std::vector<uint64_t> samples;  // the edges first
+  for (const auto& [track, e] : edges) {
+    for (const uint64_t k : {e.oldest, e.newest}) {
+      const bool listed = std::find(samples.begin(), samples.end(), k) != samples.end();
+      if (!listed && k >= first && GetChunkEntry(k) == MapEntry::Make(track, kKindData)) samples.push_back(k);
+    }
+  }
+  if (samples.size() > kGeometrySamples) {
+    std::vector<uint64_t> spread;
+    for (uint64_t i = 0; i < kGeometrySamples; ++i) spread.push_back(samples[i * samples.size() / kGeometrySamples]);
+    samples = std::move(spread);
+  }
+  const uint64_t edge_samples = samples.size();
+  const uint64_t spread = std::min<uint64_t>(scan.data.size(), kSpreadSamples);
+  for (uint64_t i = 0; i < spread && samples.size() < kSpreadSamples; ++i) {
+    const uint64_t k = scan.data[i * scan.data.size() / spread];
+    if (std::find(samples.begin(), samples.end(), k) == samples.end()) samples.push_back(k);
+  }
   uint64_t agree = 0;
   uint64_t disagree = 0;
-  const uint64_t samples = std::min<uint64_t>(scan.data.size(), kGeometrySamples);
-  for (uint64_t i = 0; i < samples; ++i) {
-    const uint64_t k = scan.data[i * scan.data.size() / samples];
-    if (Read(ChunkOffset(k), page.data(), kPageSize) != 0) continue;
+  for (uint64_t i = 0; i < samples.size(); ++i) {
+    const uint64_t k = samples[i];
+    const uint64_t size = i < edge_samples ? kRecordScanStep : kPageSize;
+    AlignedBuffer page;
+    if (!page.AllocateUninitialized(size)) break;
+    if (Read(ChunkOffset(k), page.data(), size) != 0) continue;
     const uint64_t end = FirstBlockEnd(page.data());
     if (end == chunk_size_) {
       ++agree;
     } else if (end != 0 && IsValidChunkSize(end)) {
       ++disagree;
     }
+    first_pages_.emplace_back(k, std::move(page));
   }
-  return disagree <= agree;
+  if (disagree > agree) return false;
+  if (agree > 0 || page_fits) return true;
+  // Nothing at this size confirms it (a store whose chunks in use all lie past the map a
+  // larger size gives, whose index chunk is one of those places): it stands only where no
+  // other size is confirmed either.
+  return !AnotherChunkSizeConfirmed();
+}
+
+bool File::AnotherChunkSizeConfirmed() {
+  // Each other size the file's length allows (at least three chunks, a map an opening could
+  // load), with the first data chunks its map shows read at its chunk starts.
+  struct OtherSize {
+    uint64_t chunk_size;
+    uint64_t count;
+    uint64_t first;  // its first usable chunk
+    uint64_t tried = 0;
+  };
+  const uint64_t area = entry_count_ * chunk_size_;
+  std::vector<OtherSize> sizes;
+  uint64_t map_end = 0;  // the bytes of the largest of their maps
+  for (uint64_t c = kChunkSizeUnit; c < kChunkSizeLimit && area / c >= kMinChunkCount; c += kChunkSizeUnit) {
+    if (c == chunk_size_ || area % c != 0) continue;
+    const uint64_t n = area / c;
+    if (utility::RoundUp(kMapEntrySize * n, kPageSize) > kMaxMapBytes) continue;
+    sizes.push_back({c, n, utility::RoundUp(kMapEntrySize * n, c) / c});
+    map_end = std::max(map_end, kMapEntrySize * n);
+  }
+  AlignedBuffer page;
+  if (sizes.empty() || !page.AllocateUninitialized(kPageSize)) return false;
+  // Entries [from, to) of the map at `bytes`: whether a data chunk one of the sizes shows there
+  // holds a first record whose block ends at that size.
+  const auto confirmed = [&](const uint8_t* bytes, uint64_t from, uint64_t to) {
+    for (OtherSize& size : sizes) {
+      for (uint64_t k = std::max(from, size.first); k < std::min(to, size.count) && size.tried < kOtherSizeSamples; ++k) {
+        if (bytes[kMapEntrySize * (k - from) + kMapEntrySize - 1] != kKindData) continue;
+        ++size.tried;
+        if (Read(kPageSize + k * size.chunk_size, page.data(), kPageSize) == 0 &&
+            FirstBlockEnd(page.data()) == size.chunk_size) {
+          return true;
+        }
+      }
+    }
+    return false;
+  };
+  if (confirmed(map_.data(), 0, map_.size() / kMapEntrySize)) return true;
+  // The map of a smaller size reaches past the one loaded: read on, a step at a time, while a
+  // size still lacks its samples.
+  AlignedBuffer step;
+  for (uint64_t offset = map_.size(); offset < map_end; offset += kMapStep) {
+    const bool wanted = std::any_of(sizes.begin(), sizes.end(), [&](const OtherSize& size) {
+      return size.tried < kOtherSizeSamples && kMapEntrySize * size.count > offset;
+    });
+    if (!wanted) break;
+    const uint64_t size = std::min(kMapStep, utility::RoundUp(map_end, kPageSize) - offset);
+    if ((step.empty() && !step.AllocateUninitialized(kMapStep)) || Read(kPageSize + offset, step.data(), size) != 0) {
+      return false;
+    }
+    if (confirmed(step.data(), offset / kMapEntrySize, (offset + size) / kMapEntrySize)) return true;
+  }
+  return false;
 }
 
 int File::RecogniseIndexChunks(MapScan& scan) {
@@ -198,7 +326,7 @@ int File::RecogniseIndexChunks(MapScan& scan) {
   // page), or a map without any chunk in use (a map page lost whole; in a new store, whose
   // chunks are unwritten, the reads cost little).
   const uint64_t first = GetNumHeaderChunks();
-  std::vector<uint64_t> named;
+  std::vector<bool> named(entry_count_, false);  // by chunk index: a slot of an index page names it
   std::set<uint32_t> paged;
   bool free_page = false;
   for (const auto& chunk : index_chunks_) {
@@ -210,15 +338,13 @@ int File::RecogniseIndexChunks(MapScan& scan) {
       paged.insert(LoadU32(page));
       for (uint64_t s = 0; s < kSlotsPerPage; ++s) {
         const uint64_t d = SlotChunk(page, s);
-        if (d != 0) named.push_back(d);
+        if (d < entry_count_) named[d] = true;
       }
     }
   }
-  std::sort(named.begin(), named.end());
   bool lost = scan.data.empty() && scan.index.empty() && scan.misnamed.empty();
   for (const auto& [track, chunks] : data_chunks_) {
-    const auto unnamed = std::count_if(chunks.begin(), chunks.end(),
-                                       [&](uint64_t k) { return !std::binary_search(named.begin(), named.end(), k); });
+    const auto unnamed = std::count_if(chunks.begin(), chunks.end(), [&](uint64_t k) { return !named[k]; });
     lost = lost || unnamed >= 2 || (unnamed == 1 && (!free_page || paged.count(track) == 0));
   }
   std::vector<uint64_t> candidates = scan.unknown;
@@ -227,7 +353,7 @@ int File::RecogniseIndexChunks(MapScan& scan) {
       const uint8_t kind = GetChunkEntry(k).Kind();
       // A "data" chunk that no page names may be the index chunk itself under a changed kind
       // byte: read as data, it holds no frame and would be given back.
-      if (kind == kKindFree || (kind == kKindData && !std::binary_search(named.begin(), named.end(), k))) {
+      if (kind == kKindFree || (kind == kKindData && !named[k])) {
         candidates.push_back(k);
       }
     }
@@ -310,6 +436,7 @@ void File::FindOwners(MapScan& scan) {
     }
     std::sort(disputed.begin(), disputed.end());
     disputed.erase(std::unique(disputed.begin(), disputed.end()), disputed.end());
+    if (disputed.empty()) return;
   }
   for (const uint64_t d : disputed) {
     DataChunk chunk({this, d});
@@ -332,9 +459,12 @@ void File::FindOwners(MapScan& scan) {
 void File::ListFreeChunks(const MapScan& scan) {
   // The free list is sized once: grown step by step it would be copied, and fresh memory
   // touched, several times over.
+  const uint8_t* kinds = map_.data() + kMapEntrySize - 1;  // byte 3 of each entry
+  const bool any_held = !scan.held.empty();
   const auto is_free = [&](uint64_t k) {
-    const uint8_t kind = GetChunkEntry(k).Kind();
-    return kind != kKindData && kind != kKindIndex && !std::binary_search(scan.held.begin(), scan.held.end(), k);
+    const uint8_t kind = kinds[kMapEntrySize * k];
+    return kind != kKindData && kind != kKindIndex &&
+           !(any_held && std::binary_search(scan.held.begin(), scan.held.end(), k));
   };
   uint64_t free_count = 0;
   for (uint64_t k = GetNumHeaderChunks(); k < entry_count_; ++k) free_count += is_free(k) ? 1 : 0;

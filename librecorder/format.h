@@ -46,6 +46,8 @@ inline constexpr uint64_t kFirstSlotOffset = 4;
 inline constexpr uint64_t kTimeGap = 5000;
 
 inline constexpr uint64_t kFrameRecordSize = 24;
+// A chunk's records are read in steps of this many bytes while their count is learned.
+inline constexpr uint64_t kRecordScanStep = 131072;
 
 // Allocations sized from the file are bounded, so that a damaged or hostile header cannot
 // make an opening reserve absurd amounts of memory.

@@ -16,11 +16,6 @@ using Lock = std::lock_guard<utility::RecursiveMutex>;
 
 }  // namespace
 
-bool ChunkRefLess(const ChunkRef& a, const ChunkRef& b) {
-  if (a.file != b.file) return std::less<File*>()(a.file, b.file);
-  return a.chunk < b.chunk;
-}
-
 Track::~Track() { Close(); }
 
 int Track::Init(uint32_t track_id, bool crc, uint64_t count_limit, uint64_t age_limit,

@@ -53,7 +53,10 @@ struct CursorResult {
 };
 
 // Orders chunks by store, then by chunk index.
-bool ChunkRefLess(const ChunkRef& a, const ChunkRef& b);
+inline bool ChunkRefLess(const ChunkRef& a, const ChunkRef& b) {
+  if (a.file != b.file) return std::less<File*>()(a.file, b.file);
+  return a.chunk < b.chunk;
+}
 
 class Track {
  public:

@@ -50,8 +50,10 @@ int DiskFileSystem::Rename(const std::filesystem::path& from, const std::filesys
 FreeSpace DiskFileSystem::GetFreeSpace(const std::filesystem::path& directory) {
   struct statvfs info {};
   if (::statvfs(directory.c_str(), &info) != 0) return {2, 0};
-  // All free blocks of the volume, as Windows reports its total free bytes.
-  return {0, static_cast<uint64_t>(info.f_bfree) * static_cast<uint64_t>(info.f_frsize)};
+  // What this caller may take: a caller without root gets none of the blocks the volume keeps
+  // for root (ext4 also keeps some clusters from everyone), and a store sized from them could
+  // not be reserved.
+  return {0, static_cast<uint64_t>(info.f_bavail) * static_cast<uint64_t>(info.f_frsize)};
 }
 
 std::unique_ptr<LockHandle> DiskFileSystem::OpenLock(const std::filesystem::path& path, int& error) {

@@ -20,7 +20,7 @@ enum class PathKind {
 
 struct FreeSpace {
   int code = 0;        // 0, or 2 when the query failed
-  uint64_t bytes = 0;  // free bytes of the volume, not the caller's quota
+  uint64_t bytes = 0;  // free bytes of the volume that the caller may take
 };
 
 class FileSystem {

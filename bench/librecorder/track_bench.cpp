@@ -248,9 +248,10 @@ BENCHMARK(BM_TrackWrite)->Unit(benchmark::kMillisecond)->UseRealTime()->Iteratio
 BENCHMARK(BM_PlainDirectWrite)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(kTimedChunks);
 BENCHMARK(BM_PlainDirectWriteSmallPages)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(kTimedChunks);
 BENCHMARK(BM_TrackFirstChunk)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
-BENCHMARK(BM_CursorRead)->UseRealTime();
-BENCHMARK(BM_PlainDirectRead)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_PlainDirectReadSmallPages)->Unit(benchmark::kMillisecond)->UseRealTime();
+// Three runs each: the cursor figure is printed run by run.
+BENCHMARK(BM_CursorRead)->UseRealTime()->Repetitions(3);
+BENCHMARK(BM_PlainDirectRead)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(3);
+BENCHMARK(BM_PlainDirectReadSmallPages)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(3);
 
 
 void PrintRatio(const quarvex_bench::MedianReporter& r, const char* what, const char* track, const char* plain, double plain_per_track) {
@@ -259,6 +260,18 @@ void PrintRatio(const quarvex_bench::MedianReporter& r, const char* what, const 
   if (t <= 0 || p <= 0) return;
   std::printf("%s: %.2f of the plain speed (medians of %zu and %zu repetitions)\n", what, plain_per_track * p / t,
               r.Count(track), r.Count(plain));
+}
+
+// The ratio of each run (the cursor's n-th repetition against the plain reader's), then of the
+// medians.
+void PrintRuns(const quarvex_bench::MedianReporter& r, const char* what, const char* track, const char* plain,
+               double plain_per_track) {
+  const std::vector<double> t = r.Runs(track);
+  const std::vector<double> p = r.Runs(plain);
+  if (t.empty() || p.empty()) return;
+  std::printf("%s, run by run:", what);
+  for (size_t i = 0; i < std::min(t.size(), p.size()); ++i) std::printf(" %.2f", plain_per_track * p[i] / t[i]);
+  std::printf("\n");
 }
 
 }  // namespace
@@ -274,6 +287,8 @@ int main(int argc, char** argv) {
   // both in nanoseconds, whatever unit each prints in).
   PrintRatio(reporter, "cursor reading, frames per chunk", "BM_CursorRead", "BM_PlainDirectRead",
              1.0 / static_cast<double>(kFramesPerChunk));
+  PrintRuns(reporter, "cursor reading, frames per chunk", "BM_CursorRead", "BM_PlainDirectRead",
+            1.0 / static_cast<double>(kFramesPerChunk));
   PrintRatio(reporter, "cursor reading, against plain reads into small pages", "BM_CursorRead",
              "BM_PlainDirectReadSmallPages", 1.0 / static_cast<double>(kFramesPerChunk));
   return 0;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <mutex>
@@ -102,10 +103,10 @@ enum class Disk {
 };
 
 struct Damage {
-  const char* name = "";
+  std::string name;
   std::function<void(StoreBuilder&)> apply;
-  uint64_t area = 0;  // the damaged bytes: [area, area + length)
-  uint64_t length = 0;
+  // The damaged bytes: [offset, offset + length) of each.
+  std::vector<std::pair<uint64_t, uint64_t>> areas;
   int exit_code = 0;
   std::string failure;  // the inspector's output when it fails
   Disk disk = Disk::kUntouched;
@@ -121,8 +122,18 @@ Damage OneByte(const char* name, uint64_t offset, uint8_t value) {
   Damage d;
   d.name = name;
   d.apply = [=](StoreBuilder& b) { b.PutU8(offset, value); };
-  d.area = offset;
-  d.length = 1;
+  d.areas = {{offset, 1}};
+  return d;
+}
+
+// Several bytes changed at once.
+Damage Bytes(std::string name, std::vector<std::pair<uint64_t, uint8_t>> changes) {
+  Damage d;
+  d.name = name;
+  d.apply = [=](StoreBuilder& b) {
+    for (const auto& [offset, value] : changes) b.PutU8(offset, value);
+  };
+  for (const auto& change : changes) d.areas.emplace_back(change.first, 1);
   return d;
 }
 
@@ -131,8 +142,7 @@ Damage TornSecondHalf(const char* name, uint64_t page) {
   Damage d;
   d.name = name;
   d.apply = [=](StoreBuilder& b) { b.PutBytes(page + 2048, std::vector<uint8_t>(2048, 0)); };
-  d.area = page + 2048;
-  d.length = 2048;
+  d.areas = {{page + 2048, 2048}};
   return d;
 }
 
@@ -140,8 +150,7 @@ Damage TornFirstHalf(const char* name, uint64_t page) {
   Damage d;
   d.name = name;
   d.apply = [=](StoreBuilder& b) { b.PutBytes(page, std::vector<uint8_t>(2048, 0)); };
-  d.area = page;
-  d.length = 2048;
+  d.areas = {{page, 2048}};
   return d;
 }
 
@@ -184,7 +193,9 @@ void RunTable(const std::vector<Damage>& table) {
     }
     std::vector<uint8_t> expected_disk = damaged;
     if (d.disk == Disk::kRestored) {
-      std::copy(original.begin() + d.area, original.begin() + d.area + d.length, expected_disk.begin() + d.area);
+      for (const auto& [at, length] : d.areas) {
+        std::copy(original.begin() + at, original.begin() + at + length, expected_disk.begin() + at);
+      }
     }
     const auto check_disk = [&](const char* after) {
       const StoreReader disk(path);
@@ -199,8 +210,10 @@ void RunTable(const std::vector<Damage>& table) {
     if (d.read_after_repair) {
       // The damaged bytes put back: everything is still there.
       std::fstream out(path, std::ios::binary | std::ios::in | std::ios::out);
-      out.seekp(static_cast<std::streamoff>(d.area));
-      out.write(reinterpret_cast<const char*>(original.data() + d.area), static_cast<std::streamsize>(d.length));
+      for (const auto& [at, length] : d.areas) {
+        out.seekp(static_cast<std::streamoff>(at));
+        out.write(reinterpret_cast<const char*>(original.data() + at), static_cast<std::streamsize>(length));
+      }
     }
     std::vector<ReadFrame> expected;
     std::optional<ReadFrame> tolerated;
@@ -267,6 +280,47 @@ TEST(StoreDamageTest, OpeningChecksTheGeometryBeforeItRepairs) {
       Restored(OneByte("middle data chunk of track 2 named an index chunk", MapKind(6), 1)),
       Restored(OneByte("newest data chunk of track 7 named an index chunk", MapKind(10), 1)),
   });
+}
+
+// The chunk size changed together with the index chunk's kind byte (free): no index page is
+// left to speak for or against the header's size, and the data chunks the map still shows at
+// the larger sizes read as zeros. Nothing at the header's size confirms it while the chunk
+// starts of the real size hold first records: refused, nothing written. One row per size the
+// file's length fits.
+TEST(StoreDamageTest, AChunkSizeNothingConfirmsIsRefused) {
+  const std::string refused = "File::Init failed: " + std::to_string(librecorder::kInitGeometry) + "\n";
+  std::vector<Damage> table;
+  for (const uint8_t times : {2, 3, 4, 6, 8}) {
+    const std::string name = "chunk size " + std::to_string(times) + " times as large, index chunk named free";
+    table.push_back(Fails(Bytes(name, {{14, static_cast<uint8_t>(4 * times)}, {MapKind(kIndexChunk), 0}}), 3, refused));
+  }
+  RunTable(table);
+}
+
+// The same pair of bytes in the store the sample tool writes (its own frames: CRCs, signatures,
+// encryption): refused with 16 at every size the file fits, not a byte written.
+TEST(StoreDamageTest, TheSampleStoreWithItsChunkSizeAndIndexKindChanged) {
+  test_support::TempDir dir;
+  const std::filesystem::path path = dir / "sample.store";
+  ASSERT_EQ(std::system(("'" SAMPLE_STORE_BINARY "' " + Quoted(path) + " > /dev/null").c_str()), 0);
+  const std::vector<uint8_t> original = StoreReader(path).bytes();
+  ASSERT_EQ(original[14], 0x04) << "chunks of 256 KiB";
+  ASSERT_EQ(original[MapKind(kIndexChunk)], 1) << "chunk 1 is the index chunk";
+  for (const uint8_t times : {2, 3, 4, 6, 8}) {
+    SCOPED_TRACE(std::to_string(times) + " times the chunk size");
+    std::vector<uint8_t> damaged = original;
+    damaged[14] = static_cast<uint8_t>(4 * times);
+    damaged[MapKind(kIndexChunk)] = 0;
+    std::ofstream(path, std::ios::binary | std::ios::trunc)
+        .write(reinterpret_cast<const char*>(damaged.data()), static_cast<std::streamsize>(damaged.size()));
+    const Outcome outcome = RunInspector("--path " + Quoted(path));
+    EXPECT_EQ(outcome.exit_code, 3);
+    EXPECT_EQ(outcome.out, "File::Init failed: " + std::to_string(librecorder::kInitGeometry) + "\n");
+    EXPECT_TRUE(StoreReader(path).bytes() == damaged) << "the inspector wrote";
+  }
+  std::ofstream(path, std::ios::binary | std::ios::trunc)
+      .write(reinterpret_cast<const char*>(original.data()), static_cast<std::streamsize>(original.size()));
+  EXPECT_EQ(RunInspector("--path " + Quoted(path)).exit_code, 0) << "the bytes put back";
 }
 
 // A damaged record ends its chunk's records: the frames before it stay the track's, and the

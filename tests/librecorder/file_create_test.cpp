@@ -1,11 +1,17 @@
 // Creating a store, with the free-space figure injected so that no real disk is filled.
 #include <gtest/gtest.h>
+#include <grp.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -126,23 +132,28 @@ TEST(FileCreate, AFailedCreationLeavesNoFileBehind) {
 // own than the slack leaves, or keeps some from this caller. With 2000 chunks free the
 // attempts are 1743, 1526, 1336, 1169, 1023 and 896 chunks, the blocks of each refused one
 // given back before the next; none ever asks for more than the free space less 64 MiB.
+// With 8 chunks free (a quarter kept) the attempts are 5, 4 and 3 chunks; fewer than three is
+// the code for a volume without room for three chunks.
 TEST(FileCreate, FillingRetriesWithFewerChunksWhereTheFileSystemRefuses) {
   const struct {
     const char* name;
+    uint64_t free;      // in chunks
     uint64_t room;      // largest reservation granted, in chunks
     int code;
     uint64_t chunks;    // of the store made
     size_t attempts;
   } cases[] = {
-      {"the first fits", 1800, 0, 1743, 1},
-      {"the second fits", 1600, 0, 1526, 2},
-      {"the last fits", 900, 0, 896, 6},
-      {"none fits", 890, librecorder::kInitNoSpace, 0, 6},
+      {"the first fits", 2000, 1800, 0, 1743, 1},
+      {"the second fits", 2000, 1600, 0, 1526, 2},
+      {"the last fits", 2000, 900, 0, 896, 6},
+      {"none fits", 2000, 890, librecorder::kInitNoSpace, 0, 6},
+      {"three chunks fit", 8, 3, 0, 3, 3},
+      {"fewer than three chunks fit", 8, 2, librecorder::kInitTooFewChunks, 0, 3},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     platform::MemoryFileSystem fs;
-    fs.SetFreeSpace({0, 2000 * C});
+    fs.SetFreeSpace({0, c.free * C});
     std::vector<uint64_t> reservations;
     std::vector<uint64_t> cuts;
     fs.SetNewFileFault([&](Op op, uint64_t offset, uint64_t size) {
@@ -154,7 +165,7 @@ TEST(FileCreate, FillingRetriesWithFewerChunksWhereTheFileSystemRefuses) {
     librecorder::File file(0, fs);
     EXPECT_EQ(file.Init("/v/store", 0, C, kId).code, c.code);
     ASSERT_EQ(reservations.size(), c.attempts);
-    for (const uint64_t r : reservations) EXPECT_LE(r, 2000 * C - (uint64_t{64} << 20));
+    for (const uint64_t r : reservations) EXPECT_LE(r, c.free * C - std::min(c.free * C / 4, uint64_t{64} << 20));
     EXPECT_EQ(cuts, std::vector<uint64_t>(c.attempts - 1, 4096)) << "each refusal given back before the next";
     EXPECT_FALSE(fs.Exists("/v/store.creating"));
     EXPECT_EQ(fs.Exists("/v/store"), c.code == 0);
@@ -195,7 +206,8 @@ TEST(FileCreate, ALeftoverOfACrashedCreationDoesNotBlockTheNextOne) {
 // cannot be done, Skipped() says why.
 class Ext4Volume {
  public:
-  explicit Ext4Volume(uint64_t mib) {
+  // `reserve`: the percentage of blocks kept for root (mkfs.ext4 -m; its default is 5).
+  explicit Ext4Volume(uint64_t mib, int reserve = 5) {
     if (::geteuid() != 0) {
       skipped_ = "mounting a loop device needs root";
       return;
@@ -203,7 +215,7 @@ class Ext4Volume {
     std::filesystem::create_directory(mount_point_);
     std::ofstream(image_).close();
     std::filesystem::resize_file(image_, mib << 20);
-    if (!Run("mkfs.ext4 -q -F '" + image_.string() + "'")) {
+    if (!Run("mkfs.ext4 -q -F -m " + std::to_string(reserve) + " '" + image_.string() + "'")) {
       skipped_ = "mkfs.ext4 (e2fsprogs) failed: " + output_;
     } else if (!Run("mount -o loop '" + image_.string() + "' '" + mount_point_.string() + "'")) {
       skipped_ = "the image cannot be mounted through a loop device here: " + output_;
@@ -217,10 +229,21 @@ class Ext4Volume {
 
   const std::string& Skipped() const { return skipped_; }
   const std::filesystem::path& path() const { return mount_point_; }
+  // What a caller without root may take (root may take the reserve too, but the store leaves
+  // it alone).
   uint64_t FreeBytes() const {
     struct statvfs info {};
     if (::statvfs(mount_point_.c_str(), &info) != 0) return 0;
-    return static_cast<uint64_t>(info.f_bfree) * info.f_frsize;
+    return static_cast<uint64_t>(info.f_bavail) * info.f_frsize;
+  }
+  // A folder on the volume owned by `user`, reachable through the folders above the volume.
+  std::filesystem::path FolderFor(uid_t user, gid_t group) {
+    const std::filesystem::path folder = mount_point_ / "user";
+    std::filesystem::create_directory(folder);
+    if (::chown(folder.c_str(), user, group) != 0) return {};
+    std::filesystem::permissions(dir_.path(), std::filesystem::perms::owner_all | std::filesystem::perms::group_exec |
+                                                  std::filesystem::perms::others_exec);
+    return folder;
   }
 
  private:
@@ -265,6 +288,90 @@ TEST(FileCreate, FillingAnExt4Volume) {
     EXPECT_FALSE(std::filesystem::exists(volume.path() / "store.creating"));
     librecorder::File again(0);
     EXPECT_EQ(again.Init(path, 0, C, kId).code, 0);
+  }
+}
+
+struct UserCreation {
+  int code = -1;
+  uint64_t chunks = 0;
+  uint64_t available = 0;  // what the user could take just before
+  uint64_t left = 0;       // and just after
+  char failed[96] = {};    // a set-up step of the child that failed
+};
+
+// Creates a store with chunk count 0 in a child that has dropped to `user`.
+UserCreation CreateAsUser(const std::filesystem::path& path, uint64_t chunk_size, uid_t user, gid_t group) {
+  int fds[2];
+  if (::pipe(fds) != 0) return {};
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::close(fds[0]);
+    UserCreation out;
+    const auto available = [&] {
+      struct statvfs info {};
+      return ::statvfs(path.parent_path().c_str(), &info) == 0 ? static_cast<uint64_t>(info.f_bavail) * info.f_frsize : 0;
+    };
+    if (::setgroups(0, nullptr) != 0 || ::setgid(group) != 0 || ::setuid(user) != 0 || ::geteuid() == 0) {
+      std::snprintf(out.failed, sizeof out.failed, "dropping to user %u: %s", unsigned{user}, std::strerror(errno));
+    } else {
+      out.available = available();
+      librecorder::File file(0);
+      out.code = file.Init(path, 0, chunk_size, kId).code;
+      out.chunks = file.GetChunkCount();
+      out.left = available();
+    }
+    const ssize_t written = ::write(fds[1], &out, sizeof out);
+    ::_exit(written == static_cast<ssize_t>(sizeof out) ? 0 : 1);
+  }
+  ::close(fds[1]);
+  UserCreation result;
+  if (child < 0 || ::read(fds[0], &result, sizeof result) != static_cast<ssize_t>(sizeof result)) {
+    std::snprintf(result.failed, sizeof result.failed, "the child reported nothing");
+  }
+  ::close(fds[0]);
+  if (child > 0) ::waitpid(child, nullptr, 0);
+  return result;
+}
+
+// A caller without root cannot take the blocks the volume keeps for root. Creating with chunk
+// count 0 sizes the store from what the caller may take, less the slack: its first reservation
+// fits, and no refused one holds blocks that every other program on the volume then lacks. A
+// volume where the caller has room for fewer than three chunks gives 2000609.
+TEST(FileCreate, FillingAnExt4VolumeAsAUserWithoutRoot) {
+  const passwd* nobody = ::getpwnam("nobody");
+  if (nobody == nullptr) GTEST_SKIP() << "no user 'nobody' to drop to";
+  const struct {
+    const char* name;
+    uint64_t mib;
+    int reserve;  // percent kept for root
+    uint64_t chunk_size;
+    int code;
+  } cases[] = {
+      // 487 MiB free, 349 of it the user's: the free blocks less the slack would be 423 MiB.
+      {"a reserve above the slack", 512, 25, C, 0},
+      // 55 MiB free, 21 of it the user's: room for two chunks of 8 MiB after the slack.
+      {"room for fewer than three chunks", 64, 50, 32 * C, librecorder::kInitTooFewChunks},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Ext4Volume volume(c.mib, c.reserve);
+    if (!volume.Skipped().empty()) GTEST_SKIP() << volume.Skipped();
+    const std::filesystem::path folder = volume.FolderFor(nobody->pw_uid, nobody->pw_gid);
+    ASSERT_FALSE(folder.empty()) << std::strerror(errno);
+    const UserCreation made = CreateAsUser(folder / "store", c.chunk_size, nobody->pw_uid, nobody->pw_gid);
+    ASSERT_STREQ(made.failed, "");
+    ASSERT_EQ(made.code, c.code);
+    EXPECT_EQ(std::filesystem::exists(folder / "store"), c.code == 0);
+    EXPECT_FALSE(std::filesystem::exists(folder / "store.creating"));
+    if (c.code != 0) continue;
+    // The size of the first reservation: each one refused would have taken an eighth off.
+    const uint64_t slack = std::min(made.available / 4, uint64_t{64} << 20);
+    EXPECT_EQ(made.chunks, (made.available - slack - 4096) / c.chunk_size) << "the first reservation fits";
+    EXPECT_GT(made.left, 0u) << "the volume keeps room for the user";
+    struct stat st {};
+    ASSERT_EQ(::stat((folder / "store").c_str(), &st), 0);
+    EXPECT_EQ(static_cast<uint64_t>(st.st_size), 4096 + made.chunks * c.chunk_size);
+    EXPECT_GE(static_cast<uint64_t>(st.st_blocks) * 512, static_cast<uint64_t>(st.st_size)) << "reserved";
   }
 }
 

@@ -2,6 +2,9 @@
 // entry the index and their own pages contradict, and what the scan reads to learn it.
 #include <gtest/gtest.h>
 
+#include <cstring>
+
+#include "librecorder/data_chunk.h"
 #include "librecorder/file.h"
 #include "librecorder/memory_store.h"
 #include "librecorder/result_codes.h"
@@ -49,6 +52,64 @@ TEST(FileScanGeometry, DataRecordsThatSpeakForAnotherChunkSizeRefuseTheOpening) 
   Open(o, recorded.builder(), 2 * C);
   EXPECT_EQ(o.result.code, kInitGeometry);
   EXPECT_TRUE(o.data->writes.empty());
+}
+
+// Used chunks high in the file, as after older tracks were deleted: three tracks in 12 chunks,
+// the chunks between the index chunk (1) and them free. With the header's chunk size made a
+// multiple of the real one (byte 14) the index chunk's place and every data chunk the map still
+// shows read as zeros, so nothing at that size disagrees; only the chunk starts at the real size
+// hold first records. A recorder that opens the store as the header says must not be handed a
+// recorded chunk as free.
+TEST(FileScanGeometry, AChunkSizeThatNothingConfirmsIsNotTakenAsProven) {
+  const struct {
+    const char* name;
+    uint64_t chunk_count;
+    uint64_t first_used;
+    uint8_t times;  // the header's chunk size over the real one
+  } cases[] = {
+      {"40 chunks, 20 to 31 used, byte 14 from 04 to 08", 40, 20, 2},
+      // The larger size's map is one page; the real one's entries for the used chunks lie past it.
+      {"2048 chunks, 1500 to 1511 used, byte 14 from 04 to 20", 2048, 1500, 8},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const uint64_t u = c.first_used;
+    RecordedStore recorded(C, c.chunk_count, kId, 1,
+                           {{1, {u, u + 1, u + 2, u + 3}, 30, 1000, false},
+                            {2, {u + 4, u + 5, u + 6, u + 7}, 30, 900000, false},
+                            {3, {u + 8, u + 9, u + 10, u + 11}, 30, 5000000, true}});
+    StoreBuilder damaged = recorded.builder();
+    damaged.PutU8(14, static_cast<uint8_t>(4 * c.times));
+    Opened o;
+    o.data = librecorder_test::PutStore(o.fs, "/s/store", damaged);
+    // As a recorder that takes the header's values: a probe, then the opening with them.
+    ASSERT_EQ(o.file.Init("/s/store", 0, 0, 0).code, kInitIdentifierMismatch);
+    const uint64_t header_size = o.file.GetChunkSize();
+    ASSERT_EQ(header_size, c.times * C);
+    o.result = o.file.Init("/s/store", 0, header_size, kId);
+    EXPECT_EQ(o.result.code, kInitGeometry);
+    if (o.result.code == 0) {
+      std::vector<uint64_t> handed_out;  // in chunks of the real size
+      for (uint64_t k = o.file.PopFreeChunk(); k != 0; k = o.file.PopFreeChunk()) {
+        for (uint64_t part = c.times * k; part < c.times * (k + 1); ++part) {
+          if (part >= u && part < u + 12) handed_out.push_back(part);
+        }
+      }
+      EXPECT_TRUE(handed_out.empty()) << handed_out.size() << " recorded chunks handed out as free";
+    }
+    EXPECT_TRUE(o.data->writes.empty());
+
+    // The byte put back: every track is there.
+    Opened again;
+    Open(again, recorded.builder());
+    ASSERT_EQ(again.result.code, 0);
+    EXPECT_EQ(again.result.track_ids, (std::vector<uint32_t>{1, 2, 3}));
+    for (const uint32_t id : again.result.track_ids) {
+      Track track;
+      ASSERT_EQ(InitTrack(track, id, again.file), 0);
+      EXPECT_EQ(track.GetChunkCount(), 4u);
+    }
+  }
 }
 
 TEST(FileScanGeometry, OneFirstRecordEndingElsewhereIsDamageNotGeometry) {
@@ -113,6 +174,32 @@ TEST(FileScanGeometry, AnIndexChunkIsKnownByItsPages) {
       EXPECT_TRUE(o.data->writes.empty());
     }
   }
+}
+
+// The first pages the opening reads to weigh the chunk size go to the tracks' openings, which
+// read the same records; a write to such a page drops it, so that what is read is the disk.
+TEST(FileScanGeometry, AFirstPageReadByTheOpeningIsUsedUntilItIsWritten) {
+  RecordedStore recorded = TwoTracks();
+  Opened o;
+  Open(o, recorded.builder());
+  ASSERT_EQ(o.result.code, 0);
+  const uint64_t read = o.file.GetBytesRead();
+  DataChunk oldest({&o.file, 2});
+  EXPECT_EQ(oldest.GetFrameCount().count, 30u);
+  EXPECT_EQ(o.file.GetBytesRead(), read) << "the records came from the page the opening read";
+
+  // Chunk 4 made to hold one frame: its first page written anew.
+  StoreBuilder other(C, 24, kId);
+  store_builder::Frame frame;
+  frame.time = 77;
+  frame.payload.assign(100, 7);
+  other.SetDataChunk(4, 1, {frame});
+  AlignedBuffer page;
+  ASSERT_TRUE(page.Allocate(4096));
+  std::memcpy(page.data(), other.pages().at(other.ChunkOffset(4) / 4096).data(), 4096);
+  ASSERT_EQ(o.file.Write(o.file.ChunkOffset(4), page.data(), 4096), 0);
+  DataChunk newest({&o.file, 4});
+  EXPECT_EQ(newest.GetFrameCount().count, 1u);
 }
 
 // A chunk of frame records under a kind that is not "data", which no index entry names, is
@@ -194,11 +281,13 @@ TEST(FileScanOwners, FreeChunksAreReadOnlyWhenAnIndexIsMissing) {
     Open(o, recorded.builder());
     ASSERT_EQ(o.result.code, 0);
     const uint64_t data_chunks = o.file.GetStats().data_chunks;
-    // The map, the index chunk, the first record page of each data chunk, and when an index
-    // chunk is looked for, the first and last page of each free chunk and of each data chunk
-    // that no page names (the five recorded chunks are named; the others hold no record).
+    // The map, the index chunk, the first scan step of records of each track's oldest and
+    // newest chunk (2, 4, 5 and 6: the geometry, kept for the tracks), the first record page of
+    // every other data chunk, and when an index chunk is looked for, the first and last page of
+    // each free chunk and of each data chunk that no page names (the five recorded chunks are
+    // named; the others hold no record).
     const uint64_t looked = c.looked ? 2 * 4096 * (o.file.GetStats().free_chunks + data_chunks - 5) : 0;
-    EXPECT_EQ(o.file.GetBytesRead(), 4096 + C + data_chunks * 4096 + looked);
+    EXPECT_EQ(o.file.GetBytesRead(), 4096 + C + 4 * 131072 + (data_chunks - 4) * 4096 + looked);
   }
   {
     RecordedStore recorded = TwoTracks(24, 8);  // the index chunk above the data chunks

@@ -369,9 +369,13 @@ TEST(FileMap, HeaderChunksGrowWithTheMapAndTheirEntriesAreNotInterpreted) {
     // The map, the first record page of each data chunk (the geometry check), and, as no index
     // page names the data chunks, the first and last page of each free chunk and of each of
     // those data chunks, which hold no record (an index chunk whose kind byte was changed would
-    // be found there).
+    // be found there). Nothing confirms the chunk size, so the chunks that the map shows as data
+    // are read at the chunk starts of every other size the file fits: 65536 chunks also make
+    // 12 larger sizes (2 to 4096 times C) with chunks 1 and 2 in use; 65537 (a prime) none.
+    const uint64_t other_sizes = c.chunks == 65536 ? 12 * 2 * 4096 : 0;
     EXPECT_EQ(file.GetBytesRead(), 4u * c.chunks + (4096 - 4u * c.chunks % 4096) % 4096 +
-                                       3 * 4096 * result.track_ids.size() + 2 * 4096 * file.GetStats().free_chunks);
+                                       3 * 4096 * result.track_ids.size() + 2 * 4096 * file.GetStats().free_chunks +
+                                       other_sizes);
   }
 }
 

@@ -312,7 +312,9 @@ TEST(TrackInitTest, HeadTrimReachesTheDiskWhenTheTrackCloses) {
 }
 
 // A sound track costs its opening and closing one scan of the records of its oldest and of its
-// newest chunk (131072 bytes each), and no write; the chunks between stay unread.
+// newest chunk (131072 bytes each), and no write; the chunks between stay unread. The store's
+// opening makes those reads (to weigh the chunk size) and keeps them for the track, which then
+// reads nothing; opened again, the track reads them itself.
 TEST(TrackInitTest, OpeningAndClosingReadEachEdgeChunkOnce) {
   StoreBuilder b = Base();
   b.SetDataChunk(5, kTrack, Frames({500, 600}));
@@ -327,7 +329,15 @@ TEST(TrackInitTest, OpeningAndClosingReadEachEdgeChunkOnce) {
     EXPECT_EQ(track.GetStart().time, 100u);
     EXPECT_EQ(track.GetEnd().time, 600u);
   }
-  EXPECT_EQ(o.file->GetBytesRead() - read, 2u * 131072);
+  EXPECT_EQ(o.file->GetBytesRead() - read, 0u);
+  EXPECT_EQ(o.file->GetBytesWritten(), written);
+  // Opened again, the kept pages are gone (taken): the scans read.
+  const uint64_t reread = o.file->GetBytesRead();
+  {
+    Track track;
+    ASSERT_EQ(InitTrack(track, kTrack, {o.file.get()}), 0);
+  }
+  EXPECT_EQ(o.file->GetBytesRead() - reread, 2u * 131072);
   EXPECT_EQ(o.file->GetBytesWritten(), written);
 }
 
