@@ -100,7 +100,8 @@ class File {
   }
   // The first pages of a data chunk, as the opening read them to weigh the chunk size, copied
   // to `pages` (room for one scan step of records) and given up: the track's opening reads the
-  // same records. Their size in bytes; 0 when none are kept (a write to them drops them).
+  // same records. Their size in bytes (one page); 0 when none are kept (a write to them drops
+  // them).
   // Callers hold the mutex.
   uint64_t TakeFirstPages(uint64_t chunk, uint8_t* pages);
   uint64_t ChunkOffset(uint64_t chunk) const { return kPageSize + chunk * chunk_size_; }
@@ -162,7 +163,7 @@ class File {
   std::vector<uint32_t> free_chunks_;
   std::vector<Track*> tracks_;
   // First pages of data chunks read by the opening, until a track's opening takes them.
-  // Bounded: at most one scan step of records for each of the opening's samples.
+  // Bounded: one page for each of the opening's samples.
   std::vector<std::pair<uint64_t, AlignedBuffer>> first_pages_;
   std::atomic<uint64_t> bytes_written_{0};
   std::atomic<uint64_t> bytes_read_{0};

@@ -17,8 +17,9 @@ namespace librecorder {
 namespace {
 
 // How many data chunks' first records the opening reads to weigh the chunk size. They are the
-// chunks whose records the tracks' openings read first (each track's oldest and newest), read as
-// those openings' scans read them (one step), so that the scans take them instead of reading.
+// chunks whose records the tracks' openings read first (each track's oldest and newest), so
+// those openings take the pages read here instead of reading them again. One page each: a
+// larger read into fresh memory, copied on, costs an opening more than the page it saves.
 constexpr uint64_t kGeometrySamples = 32;
 // Fewer samples than this from the index: chunks spread over the map are added.
 constexpr uint64_t kSpreadSamples = 8;
@@ -233,7 +234,6 @@ bool File::ChunkSizeProven(const MapScan& scan) {
     for (uint64_t i = 0; i < kGeometrySamples; ++i) spread.push_back(samples[i * samples.size() / kGeometrySamples]);
     samples = std::move(spread);
   }
-  const uint64_t edge_samples = samples.size();
   const uint64_t spread = std::min<uint64_t>(scan.data.size(), kSpreadSamples);
   for (uint64_t i = 0; i < spread && samples.size() < kSpreadSamples; ++i) {
     const uint64_t k = scan.data[i * scan.data.size() / spread];
@@ -241,12 +241,10 @@ bool File::ChunkSizeProven(const MapScan& scan) {
   }
   uint64_t agree = 0;
   uint64_t disagree = 0;
-  for (uint64_t i = 0; i < samples.size(); ++i) {
-    const uint64_t k = samples[i];
-    const uint64_t size = i < edge_samples ? kRecordScanStep : kPageSize;
+  for (const uint64_t k : samples) {
     AlignedBuffer page;
-    if (!page.AllocateUninitialized(size)) break;
-    if (Read(ChunkOffset(k), page.data(), size) != 0) continue;
+    if (!page.AllocateUninitialized(kPageSize)) break;
+    if (Read(ChunkOffset(k), page.data(), kPageSize) != 0) continue;
     const uint64_t end = FirstBlockEnd(page.data());
     if (end == chunk_size_) {
       ++agree;

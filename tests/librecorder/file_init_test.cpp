@@ -156,13 +156,12 @@ TEST(FileInitPath, TracksAreReportedOnceInAscendingOrder) {
   EXPECT_EQ(stats.free_index_pages, C / 4096 - 2);
   EXPECT_EQ(file.GetDataChunks(9), (std::vector<uint64_t>{2, 4}));
   EXPECT_EQ(file.GetDataChunks(5), std::vector<uint64_t>{});
-  // The map, the one index chunk, for the geometry the first scan step of records of track 4's
-  // one chunk (3, kept for the track) and the first record page of the others, and the first and
-  // last page of each free chunk and of chunk 2, which no page names and which holds no record
-  // (no page names track 9's chunks: an index chunk whose kind byte was changed would be found
-  // there). The records of chunk 4, which track 12's page names though the map gives it to
-  // track 9, are in the first page read for the geometry.
-  EXPECT_EQ(file.GetBytesRead(), 4096 + C + 131072 + 2 * 4096 + 4 * 2 * 4096);
+  // The map, the one index chunk, the first record page of each data chunk (the geometry), and
+  // the first and last page of each free chunk and of chunk 2, which no page names and which
+  // holds no record (no page names track 9's chunks: an index chunk whose kind byte was changed
+  // would be found there). The records of chunk 4, which track 12's page names though the map
+  // gives it to track 9, are in the first page read for the geometry.
+  EXPECT_EQ(file.GetBytesRead(), 4096 + C + 3 * 4096 + 4 * 2 * 4096);
 }
 
 TEST(FileInitPath, ReopeningTheSameObjectStartsAfresh) {

@@ -281,13 +281,11 @@ TEST(FileScanOwners, FreeChunksAreReadOnlyWhenAnIndexIsMissing) {
     Open(o, recorded.builder());
     ASSERT_EQ(o.result.code, 0);
     const uint64_t data_chunks = o.file.GetStats().data_chunks;
-    // The map, the index chunk, the first scan step of records of each track's oldest and
-    // newest chunk (2, 4, 5 and 6: the geometry, kept for the tracks), the first record page of
-    // every other data chunk, and when an index chunk is looked for, the first and last page of
-    // each free chunk and of each data chunk that no page names (the five recorded chunks are
-    // named; the others hold no record).
+    // The map, the index chunk, the first record page of each data chunk, and when an index
+    // chunk is looked for, the first and last page of each free chunk and of each data chunk
+    // that no page names (the five recorded chunks are named; the others hold no record).
     const uint64_t looked = c.looked ? 2 * 4096 * (o.file.GetStats().free_chunks + data_chunks - 5) : 0;
-    EXPECT_EQ(o.file.GetBytesRead(), 4096 + C + 4 * 131072 + (data_chunks - 4) * 4096 + looked);
+    EXPECT_EQ(o.file.GetBytesRead(), 4096 + C + data_chunks * 4096 + looked);
   }
   {
     RecordedStore recorded = TwoTracks(24, 8);  // the index chunk above the data chunks
