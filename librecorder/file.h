@@ -59,6 +59,12 @@ class File {
   // Opens or creates the store. Chunk count 0: the file's size when opening, the free disk
   // space the caller may take less a slack for the file system (64 MiB, a quarter on small
   // volumes) when creating.
+  //
+  // A new store is built as `<path>.creating` in the same folder, its whole size reserved
+  // (posix_fallocate on Linux; 12 when the space is not there), synced and renamed into place;
+  // a crash during creation leaves only that file, which the next creation removes. With chunk
+  // count 0 a refused reservation is tried again up to five times, an eighth fewer chunks each
+  // time; 2000609 when fewer than three chunks would be left.
   InitResult Init(const std::filesystem::path& path, uint64_t chunk_count, uint64_t chunk_size,
                   uint64_t identifier);
   void Close();
