@@ -68,9 +68,9 @@ int DataChunkBuffer::Load(ChunkRef where, uint64_t& count, bool whole_use) {
 
 int DataChunkBuffer::ScanRecords(uint64_t& count, bool kept_page) {
   uint64_t read = 0;
-  if (kept_page) {
-    read = where_.file->TakeFirstPages(where_.chunk, bytes_.data());
-    MarkValid(0, PageOf(read));
+  if (kept_page && where_.file->TakeFirstPage(where_.chunk, bytes_.data())) {
+    MarkValid(0, 1);
+    read = kPageSize;
   }
   uint64_t prev_end = chunk_size_;
   uint64_t prev_time = 0;

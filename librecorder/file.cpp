@@ -245,7 +245,7 @@ int File::Write(uint64_t offset, const void* buffer, uint64_t size) {
   if (!first_pages_.empty()) {
     std::erase_if(first_pages_, [&](const auto& kept) {
       const uint64_t at = ChunkOffset(kept.first);
-      return at < offset + size && offset < at + kept.second.size();
+      return at < offset + size && offset < at + kPageSize;
     });
   }
   const int code = data_->Write(offset, buffer, size);
@@ -269,14 +269,13 @@ StoreStats File::GetStats() const {
   return stats;
 }
 
-uint64_t File::TakeFirstPages(uint64_t chunk, uint8_t* pages) {
+bool File::TakeFirstPage(uint64_t chunk, uint8_t* page) {
   const auto it = std::find_if(first_pages_.begin(), first_pages_.end(),
                                [chunk](const auto& kept) { return kept.first == chunk; });
-  if (it == first_pages_.end()) return 0;
-  const uint64_t size = it->second.size();
-  std::memcpy(pages, it->second.data(), size);
+  if (it == first_pages_.end()) return false;
+  std::memcpy(page, it->second.data(), kPageSize);
   first_pages_.erase(it);
-  return size;
+  return true;
 }
 
 std::vector<uint64_t> File::GetDataChunks(uint32_t track_id) const {

@@ -104,12 +104,10 @@ class File {
     if (map_.empty() || chunk >= entry_count_) return {};
     return {LoadU32(map_.data() + kMapEntrySize * chunk)};
   }
-  // The first pages of a data chunk, as the opening read them to weigh the chunk size, copied
-  // to `pages` (room for one scan step of records) and given up: the track's opening reads the
-  // same records. Their size in bytes (one page); 0 when none are kept (a write to them drops
-  // them).
-  // Callers hold the mutex.
-  uint64_t TakeFirstPages(uint64_t chunk, uint8_t* pages);
+  // The first page of a data chunk, as the opening read it to weigh the chunk size, copied into
+  // `page` and given up: the track's opening reads the same chunk's records. False when none is
+  // kept (a write to it drops it). Callers hold the mutex.
+  bool TakeFirstPage(uint64_t chunk, uint8_t* page);
   uint64_t ChunkOffset(uint64_t chunk) const { return kPageSize + chunk * chunk_size_; }
   const std::vector<Track*>& GetTracks() const { return tracks_; }
   uint64_t GetBytesRead() const { return bytes_read_; }
@@ -168,8 +166,8 @@ class File {
   // store's list takes at every opening.
   std::vector<uint32_t> free_chunks_;
   std::vector<Track*> tracks_;
-  // First pages of data chunks read by the opening, until a track's opening takes them.
-  // Bounded: one page for each of the opening's samples.
+  // First pages of data chunks read by the opening, until a track's opening takes them: one
+  // for each of the opening's samples at the most.
   std::vector<std::pair<uint64_t, AlignedBuffer>> first_pages_;
   std::atomic<uint64_t> bytes_written_{0};
   std::atomic<uint64_t> bytes_read_{0};
