@@ -31,22 +31,38 @@ std::string_view Trim(std::string_view text) {
   return text;
 }
 
-// auth-params of one challenge (RFC 7235): name=token or name="quoted string"; the first
-// occurrence of a name wins. Empty on malformed text.
-std::optional<std::map<std::string, std::string>> ParseParams(std::string_view text) {
+// One challenge of a Proxy-Authenticate field: its scheme and its auth-params, the first
+// occurrence of a name winning.
+struct Challenge {
+  std::string_view scheme;
   std::map<std::string, std::string> params;
+};
+
+// A field's list of challenges (RFC 7235 section 4.1): a token followed by "=" is a parameter
+// of the challenge before it, any other token begins a challenge; a token68 reads as a
+// parameter or a challenge of its own, either way nothing we answer. Empty on malformed text.
+std::optional<std::vector<Challenge>> ParseChallenges(std::string_view text) {
+  std::vector<Challenge> challenges;
   size_t i = 0;
   const size_t n = text.size();
+  const auto skip_space = [&] {
+    while (i < n && IsSpace(text[i])) ++i;
+  };
   while (true) {
     while (i < n && (IsSpace(text[i]) || text[i] == ',')) ++i;
-    if (i == n) return params;
-    const size_t name_start = i;
-    while (i < n && text[i] != '=' && text[i] != ',' && !IsSpace(text[i])) ++i;
-    const std::string name = Lower(text.substr(name_start, i - name_start));
-    while (i < n && IsSpace(text[i])) ++i;
-    if (i == n || text[i] != '=' || name.empty()) return std::nullopt;
+    if (i == n) return challenges;
+    const size_t token_start = i;
+    while (i < n && text[i] != '=' && text[i] != ',' && text[i] != '"' && !IsSpace(text[i])) ++i;
+    const std::string_view token = text.substr(token_start, i - token_start);
+    if (token.empty()) return std::nullopt;
+    skip_space();
+    if (i == n || text[i] != '=') {
+      challenges.push_back({token, {}});
+      continue;
+    }
+    if (challenges.empty()) return std::nullopt;
     ++i;
-    while (i < n && IsSpace(text[i])) ++i;
+    skip_space();
     std::string value;
     if (i < n && text[i] == '"') {
       ++i;
@@ -66,10 +82,13 @@ std::optional<std::map<std::string, std::string>> ParseParams(std::string_view t
       if (!closed) return std::nullopt;
     } else {
       const size_t value_start = i;
-      while (i < n && text[i] != ',') ++i;
-      value = std::string(Trim(text.substr(value_start, i - value_start)));
+      while (i < n && text[i] != ',' && !IsSpace(text[i])) ++i;
+      value = std::string(text.substr(value_start, i - value_start));
     }
-    params.emplace(name, std::move(value));
+    // A parameter ends at a comma or at the end of the field.
+    skip_space();
+    if (i < n && text[i] != ',') return std::nullopt;
+    challenges.back().params.emplace(Lower(token), std::move(value));
   }
 }
 
@@ -82,17 +101,12 @@ bool OffersAuth(std::string_view qop) {
   }
 }
 
-std::optional<DigestChallenge> ParseOne(std::string_view value) {
-  value = Trim(value);
-  const size_t space = value.find_first_of(" \t");
-  if (space == std::string_view::npos || !EqualsNoCase(value.substr(0, space), "digest")) {
-    return std::nullopt;
-  }
-  const auto params = ParseParams(value.substr(space + 1));
-  if (!params) return std::nullopt;
+// The Digest challenge that we can answer, if `challenge` is one.
+std::optional<DigestChallenge> ParseOne(const Challenge& challenge) {
+  if (!EqualsNoCase(challenge.scheme, "digest")) return std::nullopt;
   const auto find = [&](const char* name) -> const std::string* {
-    const auto it = params->find(name);
-    return it == params->end() ? nullptr : &it->second;
+    const auto it = challenge.params.find(name);
+    return it == challenge.params.end() ? nullptr : &it->second;
   };
   const std::string* realm = find("realm");
   const std::string* nonce = find("nonce");
@@ -108,10 +122,10 @@ std::optional<DigestChallenge> ParseOne(std::string_view value) {
   }
   if (!OffersAuth(*qop)) return std::nullopt;
   if (algorithm != nullptr && !EqualsNoCase(*algorithm, "MD5")) return std::nullopt;
-  DigestChallenge challenge{*realm, *nonce, "auth", std::nullopt};
-  if (opaque != nullptr) challenge.opaque = *opaque;
-  challenge.stale = stale != nullptr && EqualsNoCase(*stale, "true");
-  return challenge;
+  DigestChallenge answer{*realm, *nonce, "auth", std::nullopt};
+  if (opaque != nullptr) answer.opaque = *opaque;
+  answer.stale = stale != nullptr && EqualsNoCase(*stale, "true");
+  return answer;
 }
 
 // A quoted-string (RFC 7230): the challenge's values arrive unescaped, so a backslash in a
@@ -130,11 +144,13 @@ std::string Quoted(const std::string& value) {
 }  // namespace
 
 std::optional<DigestChallenge> ParseDigestChallenge(const std::vector<std::string_view>& values) {
+  // A proxy may send its challenges in one field or in several, and a field may carry several
+  // (also folded together by an intermediary): the first Digest one that we can answer counts.
   for (const std::string_view value : values) {
-    const std::string_view trimmed = Trim(value);
-    const size_t space = trimmed.find_first_of(" \t");
-    if (space != std::string_view::npos && EqualsNoCase(trimmed.substr(0, space), "digest")) {
-      return ParseOne(trimmed);
+    const std::optional<std::vector<Challenge>> challenges = ParseChallenges(value);
+    if (!challenges) continue;
+    for (const Challenge& challenge : *challenges) {
+      if (std::optional<DigestChallenge> answer = ParseOne(challenge)) return answer;
     }
   }
   return std::nullopt;

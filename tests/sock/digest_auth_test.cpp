@@ -73,6 +73,41 @@ TEST(DigestChallenge, TakesTheFirstDigestAmongSeveralHeaders) {
   EXPECT_FALSE(sock::ParseDigestChallenge({}));
 }
 
+// One field may carry several challenges (RFC 7235), as a proxy sends them or as an
+// intermediary folds several fields into one: the Digest one is found among them, before or
+// after other schemes, whose parameters are not taken for its own.
+TEST(DigestChallenge, TakesTheDigestChallengeOfAList) {
+  const struct {
+    const char* field;
+    const char* realm;  // nullptr: refused
+    const char* nonce;
+  } cases[] = {
+      {R"(Basic realm="b", Digest realm="d", nonce="n", qop="auth")", "d", "n"},
+      {R"(Digest realm="d", nonce="n", qop="auth", Basic realm="b")", "d", "n"},
+      {R"(Basic realm="b", charset="UTF-8", Digest realm="d", nonce="n", qop="auth", Negotiate)", "d", "n"},
+      {R"(Negotiate, NTLM, Digest nonce="n", realm="d", qop="auth", algorithm=MD5)", "d", "n"},
+      {R"(Negotiate YIIFyQYGKwYBBQUCoIIFvTCCBbmgMDAuBgkqhkiC9xIBAgIGCSqGSIb3EgECAgYKKwYBBAGCNwICHgYKKwYB==, Digest realm="d", nonce="n", qop="auth")", "d", "n"},
+      {R"(Basic realm="b",Digest realm="d",nonce="n",qop="auth")", "d", "n"},
+      {R"(Digest realm="d1", nonce="n1", qop="auth", algorithm=SHA-256, Digest realm="d2", nonce="n2", qop="auth")", "d2", "n2"},
+      {R"(Digest realm="d", qop="auth", Basic nonce="n")", nullptr, nullptr},
+      {R"(Basic realm="b", nonce="n", qop="auth")", nullptr, nullptr},
+      {R"(Basic realm="b", NTLM)", nullptr, nullptr},
+      {R"(Basic realm="b, Digest realm="d", nonce="n", qop="auth")", nullptr, nullptr},
+      {R"(realm="d", Digest nonce="n", qop="auth")", nullptr, nullptr},
+  };
+  for (const auto& c : cases) {
+    const auto challenge = Parse(c.field);
+    if (c.realm == nullptr) {
+      EXPECT_FALSE(challenge) << c.field;
+      continue;
+    }
+    ASSERT_TRUE(challenge) << c.field;
+    EXPECT_EQ(challenge->realm, c.realm) << c.field;
+    EXPECT_EQ(challenge->nonce, c.nonce) << c.field;
+    EXPECT_EQ(challenge->qop, "auth");
+  }
+}
+
 TEST(DigestAuthorization, Rfc2617Answer) {
   const sock::DigestChallenge challenge{"testrealm", "dcd98b", "auth", std::nullopt};
   const std::string value =

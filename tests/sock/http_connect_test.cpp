@@ -161,6 +161,27 @@ TEST(HttpConnect, ChunkedChallengeBodyIsDrained) {
   EXPECT_EQ(h.RoundTrip(run.socket->GetSocket(), "ok"), "ok");
 }
 
+// Several challenges in one Proxy-Authenticate field, the Digest one first or after another
+// scheme: it is answered with its own realm and nonce, and the tunnel opens.
+TEST(HttpConnect, DigestAmongSeveralChallengesOfOneFieldIsAnswered) {
+  for (const std::string field : {R"(Basic realm="b", Digest realm="d", nonce="n1", qop="auth")",
+                                  R"(Digest realm="d", nonce="n1", qop="auth", Basic realm="b")"}) {
+    fake_proxy::ScriptedPeer proxy({{Step::ExpectHeader(), Step::Send(fake_proxy::Http407(field)),
+                                     Step::ExpectHeader(), Step::Send(k200), Step::Echo()}});
+    Harness h;
+    ProxyRun run = ConnectThrough(h, proxy, "127.0.0.1", 9854);
+    ASSERT_FALSE(run.outcome.error) << field << ": " << run.outcome.error.message();
+    EXPECT_EQ(run.outcome.calls, 1);
+    auto p = AuthParams(AuthorizationOf(run.received[0]));
+    EXPECT_EQ(p["realm"], "d") << field;
+    EXPECT_EQ(p["nonce"], "n1") << field;
+    const std::string ha1 = utility::Md5("alice:d:wonderland");
+    const std::string ha2 = utility::Md5("CONNECT:127.0.0.1:9854");
+    EXPECT_EQ(p["response"], utility::Md5(ha1 + ":n1:00000001:" + p["cnonce"] + ":auth:" + ha2));
+    EXPECT_EQ(h.RoundTrip(run.socket->GetSocket(), "two"), "two");
+  }
+}
+
 TEST(HttpConnect, EmptyCredentialsStillAnswer) {
   fake_proxy::ScriptedPeer proxy({fake_proxy::HttpDigestTunnel("r", "n")});
   Harness h;
@@ -181,6 +202,7 @@ TEST(HttpConnect, RefusedExchangesGiveEproto) {
       {"403", {Step::ExpectHeader(), Step::Send("HTTP/1.1 403 Forbidden\r\nContent-Length: 0\r\n\r\n"), Step::Hold()}},
       {"407 without challenge", {Step::ExpectHeader(), Step::Send("HTTP/1.1 407 No\r\nContent-Length: 0\r\n\r\n"), Step::Hold()}},
       {"basic only", {Step::ExpectHeader(), Step::Send(challenge("Basic realm=\"r\"")), Step::Hold()}},
+      {"basic and ntlm in one field", {Step::ExpectHeader(), Step::Send(challenge("Basic realm=\"r\", NTLM")), Step::Hold()}},
       {"no nonce", {Step::ExpectHeader(), Step::Send(challenge("Digest realm=\"r\", qop=\"auth\"")), Step::Hold()}},
       {"no qop", {Step::ExpectHeader(), Step::Send(challenge("Digest realm=\"r\", nonce=\"n\"")), Step::Hold()}},
       {"qop auth-int", {Step::ExpectHeader(), Step::Send(challenge("Digest realm=\"r\", nonce=\"n\", qop=\"auth-int\"")), Step::Hold()}},
