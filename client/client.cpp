@@ -78,7 +78,7 @@ void Client::CloseConnection() {
   }
   session->ended = true;
   session->connecting = false;
-  session->writequeue.clear();
+  session->DropQueue();
   // Closed on the strand, where the session's reads and writes run; an operation in flight
   // completes with operation_aborted.
   session->socket->Close();

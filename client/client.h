@@ -48,12 +48,13 @@ class Session;
 // frame that announces a larger body disconnects the client.
 inline constexpr size_t kMaxUpgradeReply = 16 * 1024;
 inline constexpr uint32_t kMaxFrameBody = 64u << 20;
-// Output bound: the bytes one session may hold that its peer has not taken yet, that is the part
-// of the write in flight that the socket has not accepted and the frames queued behind it;
-// bytes the socket has accepted no longer count. A frame or Send that would pass it fails the
-// session as a failed write does, and its requests end with code 10 (see Connect); so a peer
-// that stops reading fails the session once that much is waiting for it. A single frame or Send
-// larger than the bound is let through when the session holds nothing else.
+// Output bound: the bytes one session may hold that its peer has not taken yet, behind the head
+// of the line, the first frame (or Send) that the peer has not wholly taken; bytes the socket
+// has accepted no longer count, and the head goes out whatever its size. A frame or Send that
+// would pass the bound fails the session as a failed write does, and its requests end with
+// code 10 (see Connect); so a peer that stops reading fails the session once that much waits
+// behind what it stopped at, and a peer that reads takes a frame larger than the bound and the
+// frames made after it alike. Small frames count as one head while they fit in 64 KiB.
 inline constexpr size_t kMaxQueuedBytes = size_t{32} << 20;
 
 class Client : public boost::enable_shared_from_this<Client> {
@@ -72,6 +73,10 @@ class Client : public boost::enable_shared_from_this<Client> {
   // Disconnects first, then connects a new session. A connect that Disconnect, a later
   // Connect or the client's destruction ends completes with connection_aborted and starts
   // nothing; while the client is being destroyed the callback runs at once with that code.
+  // Otherwise the callback never runs inside Connect: every outcome, refused proxy settings
+  // included, comes from the I/O context, so a callback that connects again on failure runs
+  // one level deep. The handle reads pending (sock::IsConnectPending) from Connect until the
+  // callback has returned, without a gap across the upgrade step, or until it is cancelled.
   // Requests made while the session connects wait in its queue: they go out after the upgrade
   // request once the connect succeeds (the upgrade request is always the first bytes on the
   // wire), and a connect that fails (or a session whose queue passes kMaxQueuedBytes) ends

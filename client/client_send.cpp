@@ -1,8 +1,8 @@
 // The send path: frames numbered by the sequence counter, collected in the current session's
 // queue; the write pump on the strand sends the whole queue as one write, so that frames made
 // while a write is in flight go out together with the next one. The pump writes piece by piece
-// and counts what the socket accepted, so that only what the peer has not taken counts
-// against the session's bound.
+// and counts what the socket accepted, so that only what the peer has not taken, behind the
+// frame at the head of the line, counts against the session's bound.
 #include <cstdint>
 #include <vector>
 
@@ -33,10 +33,12 @@ bool Client::Admit(size_t size) {
   const boost::shared_ptr<Session>& session = session_;
   // Nothing more is written on a session whose write failed: its frames are not kept.
   if (session->writefailed) return false;
-  const size_t held = session->Untaken();
-  // Alone, a frame of any size goes out: only what waits behind it is bounded.
-  if (held == 0) return true;
-  if (size <= kMaxQueuedBytes && held <= kMaxQueuedBytes - size) return true;
+  // At the head of the line a frame of any size goes out: only what waits behind the head is
+  // bounded, so a peer that reads takes a large frame and what follows it alike.
+  if (session->Untaken() == 0 || (size <= kMaxQueuedBytes && session->BehindHead() <= kMaxQueuedBytes - size)) {
+    session->Admitted(size);
+    return true;
+  }
   OverflowSession(session);
   return false;
 }
@@ -130,6 +132,7 @@ void Client::StartWrite(const boost::shared_ptr<Session>& session) {
       return;
     }
     session->writetaken += sent;
+    session->Taken(sent);
     byteswritten_ += sent;
     if (session->writetaken < session->writebuffer.size()) break;
   }
@@ -151,6 +154,7 @@ void Client::HandleWrite(const boost::shared_ptr<Session>& session, const boost:
   }
   // The count and the bound see the same bytes as taken.
   session->writetaken += size;
+  session->Taken(size);
   byteswritten_ += size;
   StartWrite(session);
 }

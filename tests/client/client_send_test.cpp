@@ -159,9 +159,10 @@ TEST_F(ConnectionTest, FailedWriteOfAnEarlierConnectionLeavesTheNextOpen) {
 }
 
 // To a peer that takes nothing (a listener that never reads), a session holds no more than
-// kMaxQueuedBytes that the peer has not taken, connected or still waiting for its upgrade
-// reply: the Send that passes the bound fails the session as a failed write does. A first
-// piece larger than the bound is let through alone, and the next one fails the session.
+// kMaxQueuedBytes that the peer has not taken behind the piece it stopped at, connected or
+// still waiting for its upgrade reply: the Send that passes the bound fails the session as a
+// failed write does. A first piece larger than the bound is let through alone, and what
+// follows it fails the session once it passes the bound.
 // Disconnected is raised once, the waiting request ends with code 10, an upgrade still
 // awaited ends with connection_aborted, and nothing more is queued or written on that session.
 TEST_F(ConnectionTest, AQueueThatPassesItsBoundFailsTheSession) {
@@ -206,10 +207,10 @@ TEST_F(ConnectionTest, AQueueThatPassesItsBoundFailsTheSession) {
     if (CountEvents("Disconnected") == 0) admitted += 12;
     while (CountEvents("Disconnected") == 0 && admitted < 4 * kMaxQueuedBytes) give(piece.data(), piece.size());
     EXPECT_EQ(CountEvents("Disconnected"), 1);
-    // The session held no more than the bound beyond what the kernel took (or the one piece
-    // over the bound), and the kernel's buffers took far less than the bound.
+    // The session held no more than the bound beyond what the kernel took and the piece at the
+    // head of the line, and the kernel's buffers took far less than the bound.
     const uint64_t written = client_->GetBytesWritten();
-    EXPECT_LE(admitted - (written - before), std::max(kMaxQueuedBytes, c.first));
+    EXPECT_LE(admitted - (written - before), kMaxQueuedBytes + std::max(piece.size(), c.first));
     EXPECT_LT(admitted, 2 * kMaxQueuedBytes + c.first);
     ASSERT_TRUE(waiting.is_ready());
     EXPECT_EQ(waiting.get().error.code, 10);
@@ -226,28 +227,84 @@ TEST_F(ConnectionTest, AQueueThatPassesItsBoundFailsTheSession) {
   }
 }
 
-// A request larger than the bound goes out when the session holds nothing else: a plug-in of
-// 33 MiB reaches the server whole and is answered, and the session goes on.
-TEST_F(ConnectionTest, ARequestLargerThanTheBoundGoesOutAlone) {
+// A request larger than the bound goes out when the session holds nothing else, and the
+// requests made after it go out behind it while the peer reads, however soon they come: only
+// what waits behind the head of the line counts. Each case has a server of its own, which the
+// test has answer every request as soon as it is made (the replies carry the sequence numbers
+// the requests get), so that no request's time-out depends on how fast the machine moves the
+// bytes; the test then waits for the bytes themselves.
+TEST_F(ConnectionTest, RequestsAfterALargeOneGoOutWhileThePeerReads) {
   constexpr uint16_t kAddPluginMessage = 79;
-  server_.Reply(kAddPluginMessage, Bytes{});
-  server_.Reply(kKeepAliveMessage, Bytes{});
-  ASSERT_EQ(Connect(), boost::system::error_code());
-  std::vector<uint8_t> data(kMaxQueuedBytes + (1u << 20));
+  constexpr size_t kMiB = 1u << 20;
+  enum class Then { kAtOnce, kAfterOnePoll, kAfterItWasWritten };
+  const struct {
+    const char* name;
+    std::vector<size_t> plugins;  // the sizes of the large requests, back to back
+    Then then;                    // when the small request follows them
+  } cases[] = {
+      {"33 MiB, then a small request at once", {33 * kMiB}, Then::kAtOnce},
+      {"33 MiB, then a small request after one poll", {33 * kMiB}, Then::kAfterOnePoll},
+      {"33 MiB, then a small request once it was written", {33 * kMiB}, Then::kAfterItWasWritten},
+      {"40 MiB, then a small request after one poll", {40 * kMiB}, Then::kAfterOnePoll},
+      {"two of 17 MiB back to back, then a small request", {17 * kMiB, 17 * kMiB}, Then::kAtOnce},
+  };
+  std::vector<uint8_t> data(40 * kMiB);
   for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<uint8_t>(i % 251);
-  boost::unique_future<ADDPLUGINRESPONSE> added = client_->AddPlugin("large", true, "", 1, data);
-  ASSERT_TRUE(WaitReady(added, std::chrono::seconds(60)));
-  EXPECT_EQ(added.get().error.code, 0);
-  const std::vector<Frame> frames = server_.Frames(kAddPluginMessage);
-  ASSERT_EQ(frames.size(), 1u);
-  const auto* request = flatbuffers::GetRoot<quarvex::AddPluginRequest>(frames[0].body.data());
-  ASSERT_NE(request->data(), nullptr);
-  ASSERT_EQ(request->data()->size(), data.size());
-  EXPECT_EQ(std::memcmp(request->data()->data(), data.data(), data.size()), 0);
-  boost::unique_future<KEEPALIVERESPONSE> next = client_->KeepAlive();
-  ASSERT_TRUE(WaitReady(next));
-  EXPECT_EQ(next.get().error.code, 0);
-  EXPECT_EQ(CountEvents("Disconnected"), 0);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    quarvex::test::FakeServer server;
+    server.SetPump([this] {
+      io_.poll();
+      io_.restart();
+    });
+    std::optional<boost::system::error_code> connected;
+    client_->Connect(sock::ProxyParams(), "127.0.0.1", server.port(), true,
+                     [&connected](const boost::system::error_code& error) { connected = error; });
+    ASSERT_TRUE(server.Await([&] { return connected.has_value(); }));
+    ASSERT_EQ(*connected, boost::system::error_code());
+    client_->Clear();
+    client_->SetSequence(0);
+    uint16_t sequence = 0;
+    // `count` frames have arrived, or the session failed: then they never will.
+    const auto arrived = [&](size_t count) {
+      server.Await([&] { return server.WaitForFrameCount(count, {}) || CountEvents("Disconnected") > 0; },
+                   std::chrono::minutes(4));
+      return server.WaitForFrameCount(count, {});
+    };
+    std::vector<boost::unique_future<ADDPLUGINRESPONSE>> added;
+    for (const size_t size : c.plugins) {
+      added.push_back(client_->AddPlugin("large", true, "", 1, std::vector<uint8_t>(data.begin(), data.begin() + size)));
+      server.Send(Frame{kAddPluginMessage, ++sequence, {}});
+    }
+    if (c.then == Then::kAfterOnePoll) {
+      io_.restart();
+      io_.poll();
+    }
+    if (c.then == Then::kAfterItWasWritten) {
+      ASSERT_TRUE(arrived(c.plugins.size()));
+    }
+    boost::unique_future<KEEPALIVERESPONSE> next = client_->KeepAlive();
+    server.Send(Frame{kKeepAliveMessage, ++sequence, {}});
+
+    if (!arrived(c.plugins.size() + 1)) {
+      ADD_FAILURE() << "the session failed (" << CountEvents("Disconnected") << " Disconnected) or stalled";
+      continue;
+    }
+    const std::vector<Frame> frames = server.Frames();
+    for (size_t i = 0; i < c.plugins.size(); ++i) {
+      EXPECT_EQ(frames[i].message, kAddPluginMessage);
+      const auto* request = flatbuffers::GetRoot<quarvex::AddPluginRequest>(frames[i].body.data());
+      ASSERT_NE(request->data(), nullptr);
+      ASSERT_EQ(request->data()->size(), c.plugins[i]);
+      EXPECT_EQ(std::memcmp(request->data()->data(), data.data(), c.plugins[i]), 0);
+      ASSERT_TRUE(WaitReady(added[i]));
+      EXPECT_EQ(added[i].get().error.code, 0);
+    }
+    EXPECT_EQ(frames.back().message, kKeepAliveMessage);
+    ASSERT_TRUE(WaitReady(next));
+    EXPECT_EQ(next.get().error.code, 0);
+    EXPECT_EQ(CountEvents("Disconnected"), 0);
+  }
 }
 
 // A peer that reads only when the test tells it to, through a small receive buffer: what the
