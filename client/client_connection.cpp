@@ -51,7 +51,9 @@ struct UpgradeReplyEnd {
 // thread that holds the client mutex cancels or looks at the connect.
 void Deliver(const boost::shared_ptr<sock::ConnectionBlock>& connectionblock, const Client::ConnectCallback& callback,
              const boost::system::error_code& code) {
-  if (connectionblock->Claim() && callback) callback(code);
+  connectionblock->Deliver([&] {
+    if (callback) callback(code);
+  });
 }
 
 }  // namespace
@@ -141,6 +143,7 @@ void Client::HandleSocketConnect(const boost::shared_ptr<Session>& session, cons
   SetNonBlocking(session);
   // The library cleared the flag before calling us: setting it again lets the handshake's
   // outcome be delivered once, unless a cancel came (also one since the library's delivery).
+  // The handle reads pending throughout: the library's delivery lasts until we return.
   connectionblock->Rearm();
   const boost::shared_ptr<Client> self = shared_from_this();
   boost::asio::async_read_until(

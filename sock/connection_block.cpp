@@ -5,27 +5,41 @@ namespace sock {
 ConnectionBlock::ConnectionBlock() : ConnectionBlock(false) {}
 
 ConnectionBlock::ConnectionBlock(bool connected)
-    : connected_(connected), mutex_("socket::ConnectionBlock::mutex_") {}
+    : mutex_("socket::ConnectionBlock::mutex_"), connected_(connected ? kDue : 0) {}
+
+bool ConnectionBlock::Claim() {
+  uint8_t state = connected_.load();
+  do {
+    if ((state & kDue) == 0 || (state & kCancelled) != 0) return false;
+  } while (!connected_.compare_exchange_weak(state, static_cast<uint8_t>((state & ~kDue) | kDelivering)));
+  return true;
+}
 
 bool ConnectionBlock::Rearm() {
-  // This sets the flag before it reads cancelled_; CancelConnect sets cancelled_ before it clears
-  // the flag. In any interleaving either the cancel is seen here or its clearing comes after.
-  connected_ = true;
-  if (!cancelled_) return true;
-  connected_ = false;
-  return false;
+  uint8_t state = connected_.load();
+  do {
+    if ((state & kCancelled) != 0) return false;
+  } while (!connected_.compare_exchange_weak(state, static_cast<uint8_t>(state | kDue)));
+  return true;
+}
+
+bool ConnectionBlock::IsDue() const {
+  const uint8_t state = connected_.load();
+  return (state & kDue) != 0 && (state & kCancelled) == 0;
+}
+
+bool ConnectionBlock::IsPending() const {
+  const uint8_t state = connected_.load();
+  return (state & (kDue | kDelivering)) != 0 && (state & kCancelled) == 0;
 }
 
 void CancelConnect(const boost::weak_ptr<ConnectionBlock>& handle) {
-  const boost::shared_ptr<ConnectionBlock> block = handle.lock();
-  if (!block) return;
-  block->cancelled_ = true;
-  block->connected_ = false;
+  if (const boost::shared_ptr<ConnectionBlock> block = handle.lock()) block->Cancel();
 }
 
 bool IsConnectPending(const boost::weak_ptr<ConnectionBlock>& handle) {
   const boost::shared_ptr<ConnectionBlock> block = handle.lock();
-  return block && block->connected_;
+  return block && block->IsPending();
 }
 
 }  // namespace sock

@@ -3,6 +3,7 @@
 #include <deque>
 
 #include <boost/asio/bind_executor.hpp>
+#include <boost/asio/post.hpp>
 #include <boost/asio/read.hpp>
 #include <boost/asio/write.hpp>
 
@@ -55,7 +56,11 @@ void Socket::Socks5Connect(ROUTINGTYPE command, const std::string& proxyhostname
     state->destinations.push_back(AddressEntry(address, port));
     return ResolveSocks5Proxy(state);
   }
-  if (hostname.size() > kSocks5MaxName) return FailSocks5(state);
+  if (hostname.size() > kSocks5MaxName) {
+    // Reported from the I/O context, as every other outcome.
+    boost::asio::post(strand_, [self = shared_from_this(), state] { self->FailSocks5(state); });
+    return;
+  }
   if (remotedns) {
     state->destinations.push_back(Socks5NameAddress(hostname, port));
     return ResolveSocks5Proxy(state);

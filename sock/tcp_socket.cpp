@@ -1,5 +1,6 @@
 #include "sock/tcp_socket.h"
 
+#include <boost/asio/post.hpp>
 #include <boost/make_shared.hpp>
 
 namespace sock {
@@ -23,23 +24,27 @@ bool TcpSocket::Abandoned() const {
   if (Socket::Abandoned()) return true;
   if (!has_block_) return false;
   const boost::shared_ptr<ConnectionBlock> block = block_.lock();
-  return !block || !block->connected_;
+  return !block || !block->IsPending();
 }
 
 boost::weak_ptr<ConnectionBlock> TcpSocket::Connect(const ProxyParams& proxy,
                                                     const std::string& host, uint16_t port,
                                                     Completion completion) {
   if (!proxy.IsValid()) {
-    completion(InvalidArgument(), boost::shared_ptr<ConnectionBlock>());
+    // From the I/O context like every other outcome: a completion that connects again on
+    // failure then runs one level deep, not once more inside each Connect.
+    boost::asio::post(strand_, [completion = std::move(completion)] {
+      completion(InvalidArgument(), boost::shared_ptr<ConnectionBlock>());
+    });
     return {};
   }
   const auto block = boost::make_shared<ConnectionBlock>(true);
   block_ = block;
   has_block_ = true;
-  // Every path ends here; the flag makes the completion one-shot and cancellable. No lock is
+  // Every path ends here; the block makes the completion one-shot and cancellable. No lock is
   // held while it runs: the owner may take its own in it, and a cancel never waits for it.
   auto deliver = [block, completion = std::move(completion)](const boost::system::error_code& error) {
-    if (block->Claim()) completion(error, block);
+    block->Deliver([&] { completion(error, block); });
   };
 
   if (proxy.type_ == 1) {

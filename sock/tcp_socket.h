@@ -29,8 +29,9 @@ class TcpSocket : public Socket {
 
   boost::asio::ip::tcp::socket& GetSocket() override;
 
-  // Invalid settings: the completion runs before this returns, with EINVAL and an empty
-  // block, and the handle is empty. The object must be owned by a boost::shared_ptr.
+  // The completion never runs inside Connect: every outcome comes from the I/O context, invalid
+  // settings too (EINVAL and an empty block; the handle is then empty). The object must be
+  // owned by a boost::shared_ptr.
   boost::weak_ptr<ConnectionBlock> Connect(const ProxyParams& proxy, const std::string& host,
                                            uint16_t port, Completion completion);
 

@@ -1,4 +1,6 @@
 // Connection set-up, the upgrade handshake and the receive loop against the fake server.
+#include <algorithm>
+#include <cerrno>
 #include <string>
 #include <vector>
 
@@ -191,6 +193,42 @@ TEST_F(ConnectionTest, CancelledConnectNeverCallsBackButStillReceives) {
   server_.Send(Frame{8000, 0, {}});
   ASSERT_TRUE(server_.Await([&] { return Received().size() == 1; }));
   EXPECT_EQ(calls, 0);
+}
+
+// A connect callback that connects again whenever the connect fails, here on proxy settings
+// that the socket library refuses: every outcome comes from the I/O context, never from inside
+// Connect, so the callback runs one level deep however often it retries.
+TEST_F(ConnectionTest, ACallbackThatRetriesOnFailureRunsOneLevelDeep) {
+  constexpr int kRetries = 5000;
+  const sock::ProxyParams refused(1, "", 3128, false, "", "");
+  const boost::system::error_code einval(EINVAL, boost::system::generic_category());
+  int calls = 0;
+  int depth = 0;
+  int deepest = 0;
+  bool inside_connect = false;
+  int ran_inside_connect = 0;
+  int other_errors = 0;
+  Client::ConnectCallback retry;
+  const auto connect = [&] {
+    inside_connect = true;
+    client_->Connect(refused, "127.0.0.1", server_.port(), true, retry);
+    inside_connect = false;
+  };
+  retry = [&](const boost::system::error_code& error) {
+    ++depth;
+    deepest = std::max(deepest, depth);
+    ran_inside_connect += inside_connect ? 1 : 0;
+    other_errors += error == einval ? 0 : 1;
+    if (++calls < kRetries) connect();
+    --depth;
+  };
+  connect();
+  EXPECT_EQ(calls, 0);
+  ASSERT_TRUE(server_.Await([&] { return calls == kRetries; }, std::chrono::seconds(120)));
+  EXPECT_EQ(deepest, 1);
+  EXPECT_EQ(ran_inside_connect, 0);
+  EXPECT_EQ(other_errors, 0);
+  EXPECT_EQ(server_.ConnectionCount(), 0u);
 }
 
 TEST_F(ConnectionTest, WithoutUpgradeFramesFlowAtOnce) {

@@ -52,8 +52,9 @@ struct LockedClientOnTwoThreads {
 
 // This thread holds the client mutex across Connect and waits until the I/O thread has begun
 // to deliver the connect (the library clears the flag first); that delivery now waits for the
-// mutex. Cancelling, or asking whether the connect is pending, returns at once all the same.
-// A cancel that came before the upgrade's outcome keeps the callback from ever running; a
+// mutex. Cancelling, or asking whether the connect is pending, returns at once all the same,
+// and the connect still reads pending: its callback is still to come, after the upgrade. A
+// cancel that came before the upgrade's outcome keeps the callback from ever running; a
 // request made meanwhile still goes out behind the upgrade and is answered.
 TEST(ConnectHandleUnderTheClientMutex, WhileTheConnectIsBeingDelivered) {
   const struct {
@@ -66,9 +67,10 @@ TEST(ConnectHandleUnderTheClientMutex, WhileTheConnectIsBeingDelivered) {
     std::atomic<int> calls{0};
     std::atomic<bool> succeeded{false};
     boost::unique_future<KEEPALIVERESPONSE> request;
+    boost::weak_ptr<sock::ConnectionBlock> handle;
     {
       std::unique_lock<std::recursive_mutex> held(*t.mutex);
-      const boost::weak_ptr<sock::ConnectionBlock> handle =
+      handle =
           t.client->Connect(sock::ProxyParams(), "127.0.0.1", t.server.port(), true,
                             [&](const boost::system::error_code& error) {
                               succeeded = !error;
@@ -76,14 +78,15 @@ TEST(ConnectHandleUnderTheClientMutex, WhileTheConnectIsBeingDelivered) {
                             });
       const boost::shared_ptr<sock::ConnectionBlock> block = handle.lock();
       ASSERT_TRUE(block);
-      ASSERT_TRUE(PollUntil([&] { return !block->connected_; }));
+      ASSERT_TRUE(PollUntil([&] { return !block->IsDue(); }));
       request = t.client->KeepAlive();
       quarvex::test::Watchdog watchdog(kDeadlockLimit, std::string(c.name) + " under the client mutex");
       if (c.cancel) {
         sock::CancelConnect(handle);
-      } else {
-        // Delivery has begun: the socket's completion is no longer due.
         EXPECT_FALSE(sock::IsConnectPending(handle));
+      } else {
+        // The socket's delivery has begun, the client's has not: no gap between the two.
+        EXPECT_TRUE(sock::IsConnectPending(handle));
       }
     }
     // The request follows the upgrade, whose outcome has been delivered (or dropped) by the
@@ -92,7 +95,34 @@ TEST(ConnectHandleUnderTheClientMutex, WhileTheConnectIsBeingDelivered) {
     EXPECT_EQ(request.get().error.code, 0);
     EXPECT_EQ(calls.load(), c.cancel ? 0 : 1);
     EXPECT_EQ(succeeded.load(), !c.cancel);
+    EXPECT_FALSE(sock::IsConnectPending(handle));
   }
+}
+
+// Connect, wait until an I/O thread has begun to deliver the connect (it then writes the
+// upgrade request and re-arms the block for the upgrade's outcome), and cancel: from the
+// moment CancelConnect returns, the handle never reads pending, whatever the re-arm on the
+// other thread does meanwhile.
+TEST(ConnectHandleOnTwoIoThreads, NoReadAfterACancelSeesPending) {
+  constexpr int kRounds = 3000;
+  constexpr int kReads = 2000;
+  LockedClientOnTwoThreads t;
+  int pending_after_cancel = 0;
+  for (int round = 0; round < kRounds; ++round) {
+    const boost::weak_ptr<sock::ConnectionBlock> handle =
+        t.client->Connect(sock::ProxyParams(), "127.0.0.1", t.server.port(), true, nullptr);
+    const boost::shared_ptr<sock::ConnectionBlock> block = handle.lock();
+    // A thread that was not scheduled for a while finds the whole connect delivered.
+    if (!block) continue;
+    // Spins rather than sleeps: the re-arm follows the start of the delivery within microseconds.
+    const auto deadline = std::chrono::steady_clock::now() + kDeadlockLimit;
+    while (block->IsDue() && std::chrono::steady_clock::now() < deadline) {
+    }
+    ASSERT_FALSE(block->IsDue()) << "the connect was never delivered";
+    sock::CancelConnect(handle);
+    for (int read = 0; read < kReads; ++read) pending_after_cancel += sock::IsConnectPending(handle) ? 1 : 0;
+  }
+  EXPECT_EQ(pending_after_cancel, 0);
 }
 
 // The connect's callback makes a request, which waits for the client mutex that this thread

@@ -64,7 +64,7 @@ class Harness {
       ++outcome.calls;
       outcome.error = error;
       outcome.block = block;
-      if (block) outcome.connected_seen = block->connected_;
+      if (block) outcome.connected_seen = block->IsDue();
     };
   }
 

@@ -79,7 +79,8 @@ TEST(Socks5Connect, ExactBytesForEachAddressType) {
   }
 }
 
-TEST(Socks5Connect, OverlongNameFailsBeforeConnectReturns) {
+// Refused before any network work, and reported from the I/O context as every other outcome.
+TEST(Socks5Connect, OverlongNameFailsBeforeTheProxyIsContacted) {
   fake_proxy::ScriptedPeer proxy({fake_proxy::Socks5Tunnel("alice", "secret1", 10)});
   for (bool remotedns : {false, true}) {
     Harness h;
@@ -87,6 +88,9 @@ TEST(Socks5Connect, OverlongNameFailsBeforeConnectReturns) {
     Outcome outcome;
     socket->Connect(sock::ProxyParams(2, "127.0.0.1", proxy.port(), remotedns, "a", "b"),
                     std::string(256, 'n'), 80, h.Record(outcome));
+    EXPECT_EQ(outcome.calls, 0) << "not inside Connect";
+    ASSERT_TRUE(h.RunUntil([&] { return outcome.calls > 0; }));
+    EXPECT_TRUE(h.Drain());
     EXPECT_EQ(outcome.calls, 1);
     EXPECT_EQ(outcome.error, kEproto);
     EXPECT_TRUE(socket->resolved_.empty());

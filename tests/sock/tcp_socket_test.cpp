@@ -5,8 +5,10 @@
 #include <poll.h>
 #include <sys/ioctl.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <functional>
 #include <future>
 #include <memory>
 #include <mutex>
@@ -182,7 +184,10 @@ TEST(TcpSocketDirect, ResolverFailureIsPassedOn) {
   EXPECT_EQ(outcome.error.category(), boost::asio::error::get_netdb_category());
 }
 
-TEST(TcpSocketConnect, InvalidSettingsFailInsideConnect) {
+// Refused settings are reported like every other outcome, from the I/O context: a completion
+// that connects again on failure then runs one level deep instead of once more inside each
+// Connect, until the stack runs out.
+TEST(TcpSocketConnect, InvalidSettingsFailFromTheIoContext) {
   const sock::ProxyParams invalid[] = {
       {1, "", 3128, false, "", ""}, {2, "proxy", 0, false, "", ""}, {7, "proxy", 1, false, "", ""}};
   for (const auto& proxy : invalid) {
@@ -190,14 +195,41 @@ TEST(TcpSocketConnect, InvalidSettingsFailInsideConnect) {
     auto socket = h.MakeSocket();
     Outcome outcome;
     const auto handle = socket->Connect(proxy, "127.0.0.1", 80, h.Record(outcome));
-    EXPECT_EQ(outcome.calls, 1);
-    EXPECT_EQ(outcome.error, boost::system::error_code(EINVAL, boost::system::generic_category()));
-    EXPECT_FALSE(outcome.block);
+    EXPECT_EQ(outcome.calls, 0) << "not inside Connect";
     EXPECT_TRUE(handle.expired());
     EXPECT_FALSE(sock::IsConnectPending(handle));
+    ASSERT_TRUE(h.RunUntil([&] { return outcome.calls > 0; }));
+    EXPECT_EQ(outcome.error, boost::system::error_code(EINVAL, boost::system::generic_category()));
+    EXPECT_FALSE(outcome.block);
     EXPECT_TRUE(h.Drain());
     EXPECT_EQ(outcome.calls, 1);
   }
+}
+
+// A completion that retries on failure, as callers often write it: each retry's completion
+// comes from the I/O context, so the depth never passes one however long it goes on.
+TEST(TcpSocketConnect, ACompletionThatRetriesRunsOneLevelDeep) {
+  constexpr int kRetries = 20000;
+  Harness h;
+  const sock::ProxyParams refused(1, "", 3128, false, "", "");
+  int calls = 0;
+  int depth = 0;
+  int deepest = 0;
+  int other_errors = 0;
+  std::function<void()> attempt;
+  sock::TcpSocket::Completion retry = [&](const boost::system::error_code& error,
+                                          const boost::shared_ptr<sock::ConnectionBlock>&) {
+    ++depth;
+    deepest = std::max(deepest, depth);
+    other_errors += error == boost::system::error_code(EINVAL, boost::system::generic_category()) ? 0 : 1;
+    if (++calls < kRetries) attempt();
+    --depth;
+  };
+  attempt = [&] { h.MakeSocket()->Connect(refused, "127.0.0.1", 80, retry); };
+  attempt();
+  ASSERT_TRUE(h.RunUntil([&] { return calls == kRetries; }, std::chrono::seconds(120)));
+  EXPECT_EQ(deepest, 1);
+  EXPECT_EQ(other_errors, 0);
 }
 
 TEST(TcpSocketConnect, CancelBeforeDeliveryMeansNoCompletion) {
@@ -246,7 +278,7 @@ TEST(TcpSocketConnect, CompletionMayLockTheBlockAgain) {
       sock::ProxyParams(), "127.0.0.1", echo.port(),
       [&](const boost::system::error_code&, const boost::shared_ptr<sock::ConnectionBlock>& block) {
         std::lock_guard<utility::RecursiveMutex> lock(block->mutex_);
-        block->connected_ = true;  // reused as the caller's own one-shot guard
+        EXPECT_TRUE(block->Rearm());  // reused as the caller's own one-shot guard
         kept = block;
         ++calls;
       });
@@ -458,23 +490,28 @@ TEST(TcpSocketConnect, CloseAfterTheLastStepBeforeItsHandlerAborts) {
 }
 
 // A cancel or a look at the handle from another thread while the completion runs returns at
-// once: delivery has begun, so the cancel changes nothing and the connect is no longer pending.
-// (A completion may wait, as the protocol client's does, for a lock that such a thread holds.)
+// once: the completion has not returned, so the connect still reads pending, and the cancel
+// changes nothing but that: from then on the handle reads not pending. (A completion may wait,
+// as the protocol client's does, for a lock that such a thread holds.)
 TEST(TcpSocketConnect, HandleUseDuringTheCompletionReturnsAtOnce) {
   fake_proxy::EchoServer echo;
   Harness h;
   auto socket = h.MakeSocket();
   int calls = 0;
   boost::system::error_code delivered;
-  bool pending = true;
+  bool pending_before = false;
+  bool pending_after = true;
+  bool due = true;
   boost::weak_ptr<sock::ConnectionBlock> handle;
   handle = socket->Connect(sock::ProxyParams(), "127.0.0.1", echo.port(),
-                           [&](const boost::system::error_code& error, const boost::shared_ptr<sock::ConnectionBlock>&) {
+                           [&](const boost::system::error_code& error, const boost::shared_ptr<sock::ConnectionBlock>& block) {
+                             due = block->IsDue();
                              std::thread other([&] {
                                quarvex::test::Watchdog watchdog(std::chrono::seconds(30),
                                                                 "the handle used during the completion");
-                               pending = sock::IsConnectPending(handle);
+                               pending_before = sock::IsConnectPending(handle);
                                sock::CancelConnect(handle);
+                               pending_after = sock::IsConnectPending(handle);
                              });
                              other.join();
                              delivered = error;
@@ -484,7 +521,10 @@ TEST(TcpSocketConnect, HandleUseDuringTheCompletionReturnsAtOnce) {
   EXPECT_TRUE(h.Drain());
   EXPECT_EQ(calls, 1);
   EXPECT_FALSE(delivered) << delivered.message();
-  EXPECT_FALSE(pending);
+  EXPECT_FALSE(due) << "delivery clears the flag before the completion runs";
+  EXPECT_TRUE(pending_before);
+  EXPECT_FALSE(pending_after);
+  EXPECT_FALSE(sock::IsConnectPending(handle));
 }
 
 TEST(TcpSocketConnect, UnownedSocketCannotConnect) {
