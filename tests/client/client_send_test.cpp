@@ -201,16 +201,17 @@ TEST_F(ConnectionTest, AQueueThatPassesItsBoundFailsTheSession) {
       give(oversize.data(), c.first);
       EXPECT_EQ(CountEvents("Disconnected"), 0) << "the session held nothing else";
     }
-    boost::unique_future<KEEPALIVERESPONSE> waiting = client_->KeepAlive();
+    // A kind whose time-out (300 s) no slow machine reaches: this request must end by the
+    // bound, with code 10. Its few bytes are left out of `admitted`.
+    boost::unique_future<ADDFILERESPONSE> waiting = client_->AddFile("", "", 0, 0, 0, false);
     io_.restart();
     io_.poll();
-    if (CountEvents("Disconnected") == 0) admitted += 12;
     while (CountEvents("Disconnected") == 0 && admitted < 4 * kMaxQueuedBytes) give(piece.data(), piece.size());
     EXPECT_EQ(CountEvents("Disconnected"), 1);
     // The session held no more than the bound beyond what the kernel took and the piece at the
     // head of the line, and the kernel's buffers took far less than the bound.
     const uint64_t written = client_->GetBytesWritten();
-    EXPECT_LE(admitted - (written - before), kMaxQueuedBytes + std::max(piece.size(), c.first));
+    EXPECT_LE(admitted, (written - before) + kMaxQueuedBytes + std::max(piece.size(), c.first));
     EXPECT_LT(admitted, 2 * kMaxQueuedBytes + c.first);
     ASSERT_TRUE(waiting.is_ready());
     EXPECT_EQ(waiting.get().error.code, 10);
