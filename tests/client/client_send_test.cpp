@@ -272,9 +272,12 @@ TEST_F(ConnectionTest, RequestsAfterALargeOneGoOutWhileThePeerReads) {
                    std::chrono::minutes(4));
       return server.WaitForFrameCount(count, {});
     };
+    // Made before the first request: between it and the next poll, nothing but the requests.
+    std::vector<std::vector<uint8_t>> payloads;
+    for (const size_t size : c.plugins) payloads.emplace_back(data.begin(), data.begin() + size);
     std::vector<boost::unique_future<ADDPLUGINRESPONSE>> added;
-    for (const size_t size : c.plugins) {
-      added.push_back(client_->AddPlugin("large", true, "", 1, std::vector<uint8_t>(data.begin(), data.begin() + size)));
+    for (const std::vector<uint8_t>& payload : payloads) {
+      added.push_back(client_->AddPlugin("large", true, "", 1, payload));
       server.Send(Frame{kAddPluginMessage, ++sequence, {}});
     }
     if (c.then == Then::kAfterOnePoll) {
@@ -288,7 +291,12 @@ TEST_F(ConnectionTest, RequestsAfterALargeOneGoOutWhileThePeerReads) {
     server.Send(Frame{kKeepAliveMessage, ++sequence, {}});
 
     if (!arrived(c.plugins.size() + 1)) {
-      ADD_FAILURE() << "the session failed (" << CountEvents("Disconnected") << " Disconnected) or stalled";
+      // The requests' codes, "-" for one still waiting: 11 would be a time-out, 10 the bound.
+      std::string codes;
+      for (auto& request : added) codes += (request.is_ready() ? std::to_string(request.get().error.code) : "-") + " ";
+      codes += next.is_ready() ? std::to_string(next.get().error.code) : "-";
+      ADD_FAILURE() << "the session failed (" << CountEvents("Disconnected") << " Disconnected) or stalled; codes "
+                    << codes;
       continue;
     }
     const std::vector<Frame> frames = server.Frames();
