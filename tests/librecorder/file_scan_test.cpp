@@ -2,13 +2,16 @@
 // entry the index and their own pages contradict, and what the scan reads to learn it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <map>
 
 #include "librecorder/data_chunk.h"
 #include "librecorder/file.h"
 #include "librecorder/memory_store.h"
 #include "librecorder/result_codes.h"
 #include "librecorder/track.h"
+#include "librecorder/written_store.h"
 #include "support/store_builder/recorded_store.h"
 
 namespace librecorder {
@@ -108,6 +111,79 @@ TEST(FileScanGeometry, AChunkSizeThatNothingConfirmsIsNotTakenAsProven) {
       Track track;
       ASSERT_EQ(InitTrack(track, id, again.file), 0);
       EXPECT_EQ(track.GetChunkCount(), 4u);
+    }
+  }
+}
+
+// Stores the library wrote, where little or nothing confirms the chunk size: each opens as it
+// is, nothing written, with every track and frame, and no chunk in use handed out.
+TEST(FileScanGeometry, ValidStoresOpenAsTheyAre) {
+  constexpr uint64_t kPayload = 1200;
+  struct Made {
+    StoreBuilder empty;
+    std::vector<librecorder_test::ChunkPlan> plan;
+    uint64_t count_limit = 0;
+    bool delete_all = false;
+    uint64_t set_aside = 0;  // free chunks taken before recording, so that the used ones lie high
+    std::map<uint32_t, size_t> kept;  // track: its newest chunks that stay (0: all)
+  };
+  const auto with_index = [](uint64_t chunk_size, uint64_t chunk_count) {
+    StoreBuilder b(chunk_size, chunk_count, kId);
+    b.SetMapEntry(1, 0, store_builder::kIndex);
+    return b;
+  };
+  const struct {
+    const char* name;
+    Made made;
+  } cases[] = {
+      {"new, without an index chunk", {StoreBuilder(C, 16, kId), {}, 0, false, 0, {}}},
+      {"empty, 256 KiB chunks", {with_index(C, 16), {}, 0, false, 0, {}}},
+      {"empty, 512 KiB chunks", {with_index(2 * C, 16), {}, 0, false, 0, {}}},
+      {"empty, 768 KiB chunks", {with_index(3 * C, 12), {}, 0, false, 0, {}}},
+      {"empty, 1 MiB chunks", {with_index(4 * C, 8), {}, 0, false, 0, {}}},
+      {"empty, 4 MiB chunks", {with_index(16 * C, 3), {}, 0, false, 0, {}}},
+      {"one track of one frame", {with_index(C, 16), {{1, 1}}, 0, false, 0, {{1, 0}}}},
+      {"a wrapped track", {with_index(C, 8), std::vector<librecorder_test::ChunkPlan>(10, {4, 0}), 3, false, 0, {{4, 3}}}},
+      {"all tracks deleted", {with_index(C, 16), {{1, 0}, {2, 0}, {1, 0}}, 0, true, 0, {}}},
+      {"used chunks high", {with_index(C, 64), {{1, 0}, {2, 0}, {3, 0}, {1, 0}}, 0, false, 40, {{1, 0}, {2, 0}, {3, 0}}}},
+  };
+
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Made& m = c.made;
+    platform::MemoryFileSystem fs;
+    const auto data = librecorder_test::PutStore(fs, "/s/store", m.empty);
+    librecorder_test::Recording recording;
+    {
+      File file(0, fs);
+      ASSERT_EQ(file.Init("/s/store", 0, m.empty.chunk_size(), kId).code, 0);
+      for (uint64_t i = 0; i < m.set_aside; ++i) ASSERT_NE(file.PopFreeChunk(), 0u);
+      ASSERT_EQ(librecorder_test::Record(file, m.plan, kPayload, 40, recording, m.count_limit), 0);
+      if (m.delete_all) {
+        for (const uint32_t id : {1u, 2u}) {
+          Track track;
+          ASSERT_EQ(InitTrack(track, id, file), 0);
+          ASSERT_EQ(track.Delete(), 0);
+        }
+      }
+    }
+    data->writes.clear();
+    File file(0, fs);
+    ASSERT_EQ(file.Init("/s/store", 0, 0, 0).code, kInitIdentifierMismatch);
+    const InitResult opened = file.Init("/s/store", 0, file.GetChunkSize(), kId);
+    ASSERT_EQ(opened.code, 0);
+    std::vector<uint32_t> ids;
+    for (const auto& [id, keep] : m.kept) ids.push_back(id);
+    EXPECT_EQ(opened.track_ids, ids);
+    for (const auto& [id, keep] : m.kept) {
+      Track track;
+      ASSERT_EQ(InitTrack(track, id, file), 0);
+      EXPECT_EQ(librecorder_test::ReadTimes(track, id, kPayload), recording.Times(id, keep)) << "track " << id;
+    }
+    EXPECT_TRUE(data->writes.empty()) << data->writes.size() << " writes";
+    const store_builder::StoreReader disk = librecorder_test::ReadStore(*data);
+    for (uint64_t k = file.PopFreeChunk(); k != 0; k = file.PopFreeChunk()) {
+      EXPECT_EQ(disk.MapEntry(k), MapValue{}) << "chunk " << k << " handed out";
     }
   }
 }
