@@ -115,6 +115,79 @@ TEST(FileScanGeometry, AChunkSizeThatNothingConfirmsIsNotTakenAsProven) {
   }
 }
 
+// A store the library wrote, one track filling data chunk 2, with the chunk size byte and that
+// chunk's kind byte changed: at the header's size nothing is left to speak for or against it,
+// while at the real size the index page names its track's chunk, whose first record ends at
+// the chunk end. Opened as a recorder opens it, at every other size the file's length allows:
+// refused, nothing written, no chunk that holds the index or a frame handed out; with the two
+// bytes put back every frame is there.
+TEST(FileScanGeometry, TheRealChunkSizeIsFoundPastADamagedKindByte) {
+  const struct {
+    const char* name;
+    uint64_t chunk_size;
+    uint64_t chunk_count;
+  } stores[] = {
+      {"64 chunks of 1 MiB", uint64_t{1} << 20, 64},
+      {"30 chunks of 512 KiB", 2 * C, 30},
+      {"3 chunks of 1 MiB", uint64_t{1} << 20, 3},
+  };
+  constexpr uint64_t kPayload = 1500;
+  const uint64_t kind_byte = StoreBuilder::MapEntryOffset(2) + 3;
+  for (const auto& s : stores) {
+    SCOPED_TRACE(s.name);
+    StoreBuilder b(s.chunk_size, s.chunk_count, kId);
+    b.SetMapEntry(1, 0, store_builder::kIndex);
+    platform::MemoryFileSystem fs;
+    const auto data = librecorder_test::PutStore(fs, "/s/store", b);
+    librecorder_test::Recording recording;
+    {
+      File file(0, fs);
+      ASSERT_EQ(file.Init("/s/store", 0, s.chunk_size, kId).code, 0);
+      ASSERT_EQ(librecorder_test::Record(file, {{1, 0}}, kPayload, 40, recording), 0);
+    }
+    const std::vector<uint8_t> original = data->ToBytes();
+    ASSERT_EQ(original[kind_byte], store_builder::kData);
+    const uint64_t area = s.chunk_size * s.chunk_count;
+    for (uint64_t other = kChunkSizeUnit; other < kChunkSizeLimit && area / other >= kMinChunkCount;
+         other += kChunkSizeUnit) {
+      if (other == s.chunk_size || area % other != 0) continue;
+      SCOPED_TRACE("header chunk size " + std::to_string(other));
+      std::vector<uint8_t> damaged = original;
+      StoreU64(damaged.data() + kHeaderChunkSizeOffset, other);
+      damaged[kind_byte] = store_builder::kFree;
+      data->Assign(damaged);
+      data->writes.clear();
+      {
+        File file(0, fs);
+        ASSERT_EQ(file.Init("/s/store", 0, 0, 0).code, kInitIdentifierMismatch);
+        ASSERT_EQ(file.GetChunkSize(), other);
+        const InitResult opened = file.Init("/s/store", 0, other, kId);
+        EXPECT_EQ(opened.code, kInitGeometry);
+        if (opened.code == 0) {
+          // Chunks 1 and 2 at the real size: the index and the frames.
+          const uint64_t used_from = 4096 + s.chunk_size;
+          const uint64_t used_to = 4096 + 3 * s.chunk_size;
+          for (uint64_t k = file.PopFreeChunk(); k != 0; k = file.PopFreeChunk()) {
+            const uint64_t at = file.ChunkOffset(k);
+            EXPECT_FALSE(at < used_to && used_from < at + other) << "chunk " << k << " handed out";
+          }
+        }
+      }
+      EXPECT_TRUE(data->writes.empty()) << data->writes.size() << " writes";
+
+      std::vector<uint8_t> restored = data->ToBytes();
+      std::copy_n(original.begin() + kHeaderChunkSizeOffset, 8, restored.begin() + kHeaderChunkSizeOffset);
+      restored[kind_byte] = original[kind_byte];
+      data->Assign(restored);
+      File file(0, fs);
+      ASSERT_EQ(file.Init("/s/store", 0, s.chunk_size, kId).code, 0);
+      Track track;
+      ASSERT_EQ(InitTrack(track, 1, file), 0);
+      EXPECT_EQ(librecorder_test::ReadTimes(track, 1, kPayload), recording.Times(1));
+    }
+  }
+}
+
 // Stores the library wrote, where little or nothing confirms the chunk size: each opens as it
 // is, nothing written, with every track and frame, and no chunk in use handed out.
 TEST(FileScanGeometry, ValidStoresOpenAsTheyAre) {

@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "librecorder/result_codes.h"
+#include "librecorder/track.h"
 #include "memory_store.h"
 #include "platform/memory_file_system.h"
 #include "support/store_builder/store_builder.h"
@@ -85,6 +88,8 @@ TEST(FileRepair, ABadEntryEndsItsPagesRun) {
     test_support::TempDir dir;
     StoreBuilder store(C, 4, kId);
     store.SetIndexPage(1, 3, c.track, c.slots);
+    // The page's chunk is its track's: the chunk size is confirmed, and repairs are written.
+    if (c.kept >= 0) store.SetMapEntry(2, c.track, store_builder::kData);
     store.WriteTo(dir / "store");
     const auto before = StoreReader(dir / "store").bytes();
     librecorder::File file(0);
@@ -111,6 +116,41 @@ TEST(FileRepair, ABadEntryEndsItsPagesRun) {
         EXPECT_EQ(slot.chunk, 0u) << "trimmed on disk: " << s;
       }
     }
+  }
+}
+
+// Where nothing in the file confirms the chunk size (no data chunk, no page naming one of its
+// track's chunks), an opening repairs in memory only: the store and its tracks open as they would,
+// and not a byte is written.
+TEST(FileRepair, NothingIsWrittenUnderAChunkSizeNothingConfirms) {
+  const struct {
+    const char* name;
+    std::function<void(StoreBuilder&)> page;
+    std::vector<uint32_t> tracks;
+  } cases[] = {
+      {"a stale page", [](StoreBuilder& b) { b.SetIndexPage(1, 3, 5, {{9, 0, 1, 1}}); }, {}},
+      {"a bad entry", [](StoreBuilder& b) { b.SetIndexPage(1, 3, 8, {{0, 2, 10, 20}, {1, 2, 30, 25}}); }, {8}},
+      {"a page naming a chunk the map does not give its track",
+       [](StoreBuilder& b) { b.SetIndexPage(1, 3, 8, {{0, 2, 10, 20}}); }, {8}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    platform::MemoryFileSystem fs;
+    StoreBuilder store(C, 4, kId);
+    c.page(store);
+    const auto data = librecorder_test::PutStore(fs, "/s/store", store);
+    librecorder::File file(0, fs);
+    const auto result = file.Init("/s/store", 0, C, kId);
+    ASSERT_EQ(result.code, 0);
+    EXPECT_FALSE(file.ChunkSizeConfirmed());
+    EXPECT_EQ(result.track_ids, c.tracks);
+    for (const uint32_t id : result.track_ids) {
+      librecorder::Track track;
+      EXPECT_EQ(track.Init(id, false, 0, 0, utility::PrivateKey(), false, librecorder::AesKey{}, {&file}, nullptr,
+                           nullptr, nullptr),
+                0);
+    }
+    EXPECT_TRUE(data->writes.empty()) << data->writes.size() << " writes";
   }
 }
 
@@ -314,6 +354,8 @@ TEST(FileFaults, EachFailingStepGivesItsCode) {
     platform::MemoryFileSystem fs;
     StoreBuilder store(C, 4, kId);
     store.SetIndexPage(1, 1, 5, {{9, 0, 1, 1}});  // stale
+    // Track 6's page and chunk confirm the chunk size, so that the stale page is written.
+    store.SetIndexPage(1, 0, 6, {{0, 2, 100, 200}}).SetMapEntry(2, 6, store_builder::kData);
     auto data = librecorder_test::PutStore(fs, "/s/store", store);
     data->fault = [&c](Op op, uint64_t offset, uint64_t) { return op == c.op && offset == c.offset; };
     librecorder::File file(0, fs);
