@@ -139,6 +139,37 @@ PageCounts CountPages(IndexChunk& chunk, uint64_t first_usable, uint64_t chunk_c
   return counts;
 }
 
+// Whether no entry of the track's pages, those naming chunk `d` aside, overlaps [from, to].
+bool FramesFallBetween(const std::vector<IndexChunk*>& chunks, uint32_t track, uint64_t d, uint64_t from, uint64_t to) {
+  for (IndexChunk* chunk : chunks) {
+    for (uint64_t p = 0; p < chunk->GetPageCount(); ++p) {
+      uint8_t* page = chunk->GetPage(p);
+      if (LoadU32(page) != track) continue;
+      IndexPageRef ref;
+      (void)ref.Parse(chunk, page);  // on failure, the run up to the bad entry
+      if (ref.IsEmpty()) continue;
+      for (uint32_t s = ref.GetFirstSlot(); s <= ref.GetLastSlot(); ++s) {
+        const IndexEntry e = ref.GetEntry(s);
+        if (e.chunk != d && e.start <= to && from <= e.end) return false;
+      }
+    }
+  }
+  return true;
+}
+
+// How many pages each track id heads in the chunks.
+template <typename Chunks>
+std::map<uint32_t, uint64_t> CountTrackPages(const Chunks& chunks) {
+  std::map<uint32_t, uint64_t> pages;
+  for (const auto& chunk : chunks) {
+    for (uint64_t p = 0; p < chunk->GetPageCount(); ++p) {
+      const uint32_t track = LoadU32(chunk->GetPage(p));
+      if (track != 0 && track <= kMaxTrackId) ++pages[track];
+    }
+  }
+  return pages;
+}
+
 }  // namespace
 
 struct File::MapScan {
@@ -521,6 +552,7 @@ void File::FindOwners(MapScan& scan) {
     disputed.erase(std::unique(disputed.begin(), disputed.end()), disputed.end());
     if (disputed.empty()) return;
   }
+  std::map<uint32_t, uint64_t> pages_of;  // counted when first needed
   for (const uint64_t d : disputed) {
     DataChunk chunk({this, d});
     const TimesResult times = chunk.GetFrameTimes();
@@ -534,7 +566,18 @@ void File::FindOwners(MapScan& scan) {
     const bool owner_matches = entry.Kind() == kKindData &&
                                std::find(matching.begin(), matching.end(), entry.TrackId()) != matching.end();
     if (owner_matches || matching.size() != 1) continue;
-    scan.mends.emplace_back(d, MapEntry::Make(matching.front(), kKindData));
+    // The only page of a track that owns no data chunk, against a track the map names that has
+    // pages and between whose entries the chunk's frames fall: one changed byte of a page's
+    // track id. It takes nothing.
+    const uint32_t claimant = matching.front();
+    if (entry.Kind() == kKindData && data_chunks_.count(claimant) == 0) {
+      if (pages_of.empty()) pages_of = CountTrackPages(chunks);
+      if (pages_of[claimant] == 1 && pages_of[entry.TrackId()] > 0 &&
+          FramesFallBetween(chunks, entry.TrackId(), d, times.times.front(), times.times.back())) {
+        continue;
+      }
+    }
+    scan.mends.emplace_back(d, MapEntry::Make(claimant, kKindData));
     scan.held.erase(std::remove(scan.held.begin(), scan.held.end(), d), scan.held.end());
   }
 }
@@ -573,6 +616,22 @@ void File::ListFreeChunks(const MapScan& scan) {
 }
 
 int File::ScanIndexPages(std::set<uint32_t>& tracks) {
+  // The only page of a track that owns no data chunk, every entry of its run naming a data chunk
+  // the map gives to another track that has pages: the page of such a track whose id was
+  // changed, which has taken nothing (FindOwners). Not a track; left as it is.
+  std::map<uint32_t, uint64_t> pages_of;  // counted when first needed
+  const auto stray = [&](const IndexPageRef& ref) {
+    const uint32_t track = ref.GetTrackId();
+    if (ref.IsEmpty() || data_chunks_.count(track) != 0) return false;
+    if (pages_of.empty()) pages_of = CountTrackPages(index_chunks_);
+    if (pages_of[track] != 1) return false;
+    for (uint32_t s = ref.GetFirstSlot(); s <= ref.GetLastSlot(); ++s) {
+      const uint64_t k = ref.GetEntry(s).chunk;
+      const MapEntry entry = k >= GetNumHeaderChunks() ? GetChunkEntry(k) : MapEntry{};
+      if (entry.Kind() != kKindData || entry.TrackId() == track || pages_of[entry.TrackId()] == 0) return false;
+    }
+    return true;
+  };
   for (const auto& chunk : index_chunks_) {
     for (uint8_t* page : chunk->GetPages()) {
       IndexPageRef ref;
@@ -586,6 +645,8 @@ int File::ScanIndexPages(std::set<uint32_t>& tracks) {
         IndexPageRef free = IndexPageRef::MakeFree(chunk.get(), page);
         free.SetTrackId(0);
         ListFreeIndexPage(free);
+      } else if (stray(ref)) {
+        continue;
       } else if (parsed != 0) {
         // A bad entry ends the run; the entries before it still index their chunks. The
         // page is written back trimmed, so that the disk agrees with what is kept.

@@ -402,6 +402,75 @@ TEST(FileScanOwners, AChunkTwoTracksCouldOwnStaysWithTheMap) {
   }
 }
 
+// Three tracks the library wrote, their chunks interleaved and one index entry per frame, so
+// that track 1's second page (page 60, the fourth one given out) names the last 30 frames of its
+// chunk 5 and all of its chunk 8. One byte of that page's track id changed makes it the only
+// page of a track that owns no data chunk; the map, track 1's other pages and chunk 8's place in
+// track 1's time all say track 1. The page takes no chunk and names no track; track 1 keeps its
+// six chunks and every frame.
+TEST(FileScanOwners, APageOfATrackNothingElseKnowsTakesNoChunk) {
+  constexpr uint64_t kPayload = 1000;
+  StoreBuilder b(C, 24, kId);
+  b.SetMapEntry(1, 0, store_builder::kIndex);
+  platform::MemoryFileSystem fs;
+  const auto data = librecorder_test::PutStore(fs, "/s/store", b);
+  librecorder_test::Recording recording;
+  {
+    File file(0, fs);
+    ASSERT_EQ(file.Init("/s/store", 0, C, kId).code, 0);
+    ASSERT_EQ(librecorder_test::Record(file,
+                                       {{1, 160}, {2, 60}, {3, 60}, {1, 40}, {2, 60}, {3, 60}, {1, 140}, {2, 60},
+                                        {3, 60}, {1, 60}, {2, 60}, {3, 60}, {1, 60}, {1, 60}},
+                                       kPayload, 5000, recording),
+              0);
+  }
+  const uint64_t page = StoreBuilder(C, 24, kId).PageOffset(1, 60);
+  {
+    const store_builder::StoreReader disk = librecorder_test::ReadStore(*data);
+    ASSERT_EQ(disk.PageTrack(1, 60), 1u);
+    ASSERT_EQ(disk.Slot(1, 60, 0).chunk, 5u);
+    ASSERT_EQ(disk.Slot(1, 60, 29).chunk, 5u);
+    ASSERT_EQ(disk.Slot(1, 60, 30).chunk, 8u);
+    ASSERT_EQ(disk.Slot(1, 60, 169).chunk, 8u);
+  }
+  data->WriteBytes(page + 1, "\x63", 1);  // track 1 becomes track 25345
+  const std::vector<uint8_t> damaged = data->ToBytes();
+  const std::vector<uint8_t> phantom(damaged.begin() + static_cast<int64_t>(page),
+                                     damaged.begin() + static_cast<int64_t>(page + 4096));
+  for (int opening = 0; opening < 2; ++opening) {
+    SCOPED_TRACE(opening == 0 ? "first opening" : "second opening");
+    File file(0, fs);
+    const InitResult opened = file.Init("/s/store", 0, C, kId);
+    ASSERT_EQ(opened.code, 0);
+    EXPECT_EQ(opened.track_ids, (std::vector<uint32_t>{1, 2, 3}));
+    EXPECT_EQ(file.GetChunkEntry(8), MapEntry::Make(1, kKindData));
+    const std::map<uint32_t, uint64_t> chunks = {{1, 6}, {2, 4}, {3, 4}};
+    for (const auto& [id, count] : chunks) {
+      Track track;
+      ASSERT_EQ(InitTrack(track, id, file), 0);
+      EXPECT_EQ(track.GetChunkCount(), count) << "track " << id;
+      EXPECT_EQ(librecorder_test::ReadTimes(track, id, kPayload), recording.Times(id)) << "track " << id;
+    }
+  }
+  const store_builder::StoreReader disk = librecorder_test::ReadStore(*data);
+  EXPECT_EQ(disk.MapEntry(8), (MapValue{1, store_builder::kData}));
+  EXPECT_TRUE(std::equal(phantom.begin(), phantom.end(), disk.bytes().begin() + static_cast<int64_t>(page)))
+      << "the page is left as it is";
+}
+
+// The other way round: track 2 of one chunk and one page, recorded while track 1 recorded, with
+// its chunk's map entry naming track 1 (one byte). Its frames overlap track 1's entries, so the
+// page is no stray: the chunk goes back to track 2.
+TEST(FileScanOwners, AChunkWhoseFramesOverlapTheMapsTrackGoesToItsPage) {
+  RecordedStore recorded(C, 24, kId, 1, {{1, {2, 3, 4}, 30, 1000, false}, {2, {5}, 30, 1500, false}});
+  recorded.builder().PutU8(StoreBuilder::MapEntryOffset(5), 1);
+  Opened o;
+  Open(o, recorded.builder());
+  ASSERT_EQ(o.result.code, 0);
+  EXPECT_EQ(o.result.track_ids, (std::vector<uint32_t>{1, 2}));
+  EXPECT_EQ(librecorder_test::ReadStore(*o.data).MapEntry(5), (MapValue{2, store_builder::kData})) << "mended";
+}
+
 // An index chunk named free is looked for only where data chunks that no page names show it
 // lost; a crash leaves at most one such chunk per track, which the track indexes again itself.
 TEST(FileScanOwners, FreeChunksAreReadOnlyWhenAnIndexIsMissing) {
