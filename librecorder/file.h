@@ -132,10 +132,10 @@ class File {
   struct MapScan;
   int ScanMap(std::set<uint32_t>& tracks, bool created);
   int LoadChunkKinds(MapScan& scan);
-  // What the file's own bytes say of the header's chunk size: confirmed by a first record or
-  // an index page that fits it, with none speaking against it; refuted, when they speak against
-  // it or when nothing confirms it while another size the file's length allows is confirmed;
-  // else unconfirmed.
+  // What the file's own bytes say of the header's chunk size: confirmed by a data chunk's first
+  // record that fits it (a chunk the map or an index page of its track points to), with none
+  // speaking against it; refuted, when they speak against it or when nothing confirms it while
+  // another size the file's length allows is confirmed; else unconfirmed.
   enum class Geometry { kConfirmed, kUnconfirmed, kRefuted };
   Geometry WeighChunkSize(const MapScan& scan);
   bool AnotherChunkSizeConfirmed();

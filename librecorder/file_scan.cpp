@@ -71,35 +71,23 @@ bool ReservedIsZero(const uint8_t* page) {
   return std::all_of(page + end, page + kPageSize, [](uint8_t b) { return b == 0; });
 }
 
-// Whether the page, in the shape of an index page, names a chunk the map gives to the page's own
-// track: as a data chunk, or under another kind with the track's id still in the entry (a kind
-// byte changed), where only that chunk's first record can tell. `entry_at(k)` is map entry k.
-struct OwnChunk {
-  bool data = false;
-  uint64_t marked = 0;  // a chunk of the second sort, 0 when none
-};
-
+// The first chunk that the page, in the shape of an index page, names and that the map gives to
+// the page's own track: its entry holds the track's id, whatever its kind byte says (a data chunk
+// whose kind byte was changed keeps it). 0 when none. `entry_at(k)` is map entry k.
 template <typename EntryAt>
-OwnChunk FindOwnChunk(uint8_t* page, uint64_t first_usable, uint64_t chunk_count, EntryAt entry_at) {
-  OwnChunk own;
+uint64_t FirstOwnChunk(uint8_t* page, uint64_t first_usable, uint64_t chunk_count, EntryAt entry_at) {
   const uint32_t track = LoadU32(page);
   if (track == 0 || track > kMaxTrackId || !ReservedIsZero(page) || !RunInRange(page, first_usable, chunk_count)) {
-    return own;
+    return 0;
   }
   IndexPageRef ref;
   (void)ref.Parse(nullptr, page);  // on failure, the run up to the bad entry
-  if (ref.IsEmpty()) return own;
+  if (ref.IsEmpty()) return 0;
   for (uint32_t s = ref.GetFirstSlot(); s <= ref.GetLastSlot(); ++s) {
     const uint64_t k = ref.GetEntry(s).chunk;
-    const MapEntry entry = entry_at(k);
-    if (entry.TrackId() != track || entry.Kind() == kKindIndex) continue;
-    if (entry.Kind() == kKindData) {
-      own.data = true;
-      return own;
-    }
-    if (own.marked == 0) own.marked = k;
+    if (entry_at(k).TrackId() == track) return k;
   }
-  return own;
+  return 0;
 }
 
 // Where the block of a chunk's first frame ends, as its first record says; 0 without a record.
@@ -140,7 +128,8 @@ PageCounts CountPages(IndexChunk& chunk, uint64_t first_usable, uint64_t chunk_c
 }
 
 // Whether no entry of the track's pages, those naming chunk `d` aside, overlaps [from, to].
-bool FramesFallBetween(const std::vector<IndexChunk*>& chunks, uint32_t track, uint64_t d, uint64_t from, uint64_t to) {
+bool FramesFallBetween(const std::vector<IndexChunk*>& chunks, uint32_t track, uint64_t d, uint64_t from,
+                       uint64_t to) {
   for (IndexChunk* chunk : chunks) {
     for (uint64_t p = 0; p < chunk->GetPageCount(); ++p) {
       uint8_t* page = chunk->GetPage(p);
@@ -176,7 +165,7 @@ struct File::MapScan {
   std::vector<uint64_t> data;       // kind-2 chunks, in map order
   std::vector<uint64_t> misnamed;   // kind-1 chunks that hold frame records
   std::vector<uint64_t> unknown;    // other kinds: free unless what they hold says otherwise
-  std::vector<uint64_t> marked;     // neither data nor index, a track id in the entry: data under a changed kind byte?
+  std::vector<uint64_t> marked;     // neither data nor index, with a track id: data under a changed kind byte?
   std::vector<uint64_t> held;       // neither free nor index: frame records under a kind that is not 2
   std::vector<uint64_t> index;      // the index chunks, loaded or recognised, ascending
   std::vector<std::unique_ptr<IndexChunk>> recognised;  // index chunks the map does not call so
@@ -251,14 +240,14 @@ int File::LoadChunkKinds(MapScan& scan) {
 
 File::Geometry File::WeighChunkSize(const MapScan& scan) {
   // Index pages: a run naming chunks beyond the map speaks for another chunk count. One such
-  // page is damage; several, outnumbering the pages that agree, are not. A page whose run names
-  // chunks the map gives its own track fits this size.
+  // page is damage; several, outnumbering the pages that agree, are not. A page that fits leads
+  // to chunks of its own track, whose first records tell: a page read at a wrong chunk size can
+  // name chunks the map gives its track as well as at the right one.
   const uint64_t first = GetNumHeaderChunks();
   const auto entry_at = [this](uint64_t k) { return GetChunkEntry(k); };
   uint64_t pages_agree = 0;
   uint64_t pages_disagree = 0;
-  bool page_fits = false;
-  std::vector<uint64_t> marked;  // chunks of a page's own track under another kind, named first
+  std::vector<uint64_t> named;  // chunks that pages name of their own track
   std::map<uint32_t, TrackEdges> edges;
   for (const auto& chunk : index_chunks_) {
     for (uint64_t p = 0; p < chunk->GetPageCount(); ++p) {
@@ -275,10 +264,8 @@ File::Geometry File::WeighChunkSize(const MapScan& scan) {
         continue;
       }
       ++pages_agree;
-      if (!page_fits) {
-        const OwnChunk own = FindOwnChunk(page, first, entry_count_, entry_at);
-        page_fits = own.data;
-        if (own.marked != 0 && marked.size() < kOtherSizeSamples) marked.push_back(own.marked);
+      if (named.size() < kOtherSizeSamples) {
+        if (const uint64_t own = FirstOwnChunk(page, first, entry_count_, entry_at); own != 0) named.push_back(own);
       }
       IndexPageRef ref;
       if (track > kMaxTrackId || !ReservedIsZero(page) || ref.Parse(chunk.get(), page) != 0 || ref.IsEmpty()) continue;
@@ -314,14 +301,12 @@ File::Geometry File::WeighChunkSize(const MapScan& scan) {
     const uint64_t k = scan.data[i * scan.data.size() / spread];
     if (std::find(samples.begin(), samples.end(), k) == samples.end()) samples.push_back(k);
   }
-  if (!page_fits) {
-    // Data chunks whose kind byte may have been changed count as data chunks: those a page of
-    // their track names, then some of the others.
-    const uint64_t others = std::min<uint64_t>(scan.marked.size(), kOtherSizeSamples);
-    for (uint64_t i = 0; i < others; ++i) marked.push_back(scan.marked[i * scan.marked.size() / others]);
-    for (const uint64_t k : marked) {
-      if (std::find(samples.begin(), samples.end(), k) == samples.end()) samples.push_back(k);
-    }
+  // Chunks of a track that its pages name, whatever their kind byte says, and some of those whose
+  // entry keeps a track id under a kind that is not "data" (a kind byte changed).
+  const uint64_t marked = std::min<uint64_t>(scan.marked.size(), kOtherSizeSamples);
+  for (uint64_t i = 0; i < marked; ++i) named.push_back(scan.marked[i * scan.marked.size() / marked]);
+  for (const uint64_t k : named) {
+    if (std::find(samples.begin(), samples.end(), k) == samples.end()) samples.push_back(k);
   }
   uint64_t agree = 0;
   uint64_t disagree = 0;
@@ -338,7 +323,7 @@ File::Geometry File::WeighChunkSize(const MapScan& scan) {
     first_pages_.emplace_back(k, std::move(page));
   }
   if (disagree > agree) return Geometry::kRefuted;
-  if (agree > 0 || page_fits) return Geometry::kConfirmed;
+  if (agree > 0) return Geometry::kConfirmed;
   // Nothing at this size confirms it (a store whose chunks in use all lie past the map a larger
   // size gives, or whose kind bytes that point to them were changed): it is refuted where
   // another size the file's length allows is confirmed, and stands unconfirmed where none is.
@@ -347,9 +332,9 @@ File::Geometry File::WeighChunkSize(const MapScan& scan) {
 
 bool File::AnotherChunkSizeConfirmed() {
   // Each other size the file's length allows (at least three chunks, a map an opening could
-  // load), weighed as the header's is: the first records of data chunks its map shows (or of
-  // chunks whose entry keeps a track id under another kind), and the index pages its map's
-  // index chunks hold, read at its chunk starts.
+  // load), weighed as the header's is: the first records, read at its chunk starts, of data
+  // chunks its map shows (or of chunks whose entry keeps a track id under another kind), and of
+  // chunks that the pages of its index chunks name of their own track.
   struct OtherSize {
     uint64_t chunk_size;
     uint64_t count;
@@ -370,7 +355,9 @@ bool File::AnotherChunkSizeConfirmed() {
   }
   AlignedBuffer page;
   AlignedBuffer entries;  // the map page of an entry past the loaded map
-  if (sizes.empty() || !page.AllocateUninitialized(kPageSize) || !entries.AllocateUninitialized(kPageSize)) return false;
+  if (sizes.empty() || !page.AllocateUninitialized(kPageSize) || !entries.AllocateUninitialized(kPageSize)) {
+    return false;
+  }
   uint64_t entries_at = 0;  // the map offset of `entries`; 0: none read (it is inside the loaded map)
   const auto entry_at = [&](uint64_t k) -> MapEntry {
     const uint64_t at = kMapEntrySize * k;
@@ -388,8 +375,8 @@ bool File::AnotherChunkSizeConfirmed() {
   };
   const auto page_fits = [&](const OtherSize& size, uint64_t k, uint64_t at) {
     if (Read(kPageSize + k * size.chunk_size + at, page.data(), kPageSize) != 0) return false;
-    const OwnChunk own = FindOwnChunk(page.data(), size.first, size.count, entry_at);
-    return own.data || (own.marked != 0 && record_fits(size, own.marked));
+    const uint64_t own = FirstOwnChunk(page.data(), size.first, size.count, entry_at);
+    return own != 0 && record_fits(size, own);
   };
   // Entries [from, to) of the map at `bytes`: whether one of the sizes is confirmed by what they
   // point to.
@@ -591,7 +578,9 @@ bool File::MendsConfirmChunkSize(const MapScan& scan) {
     if (entry.Kind() != kKindData || tried == kOtherSizeSamples) continue;
     ++tried;
     if (page.empty() && !page.AllocateUninitialized(kPageSize)) return false;
-    if (Read(ChunkOffset(chunk), page.data(), kPageSize) == 0 && FirstBlockEnd(page.data()) == chunk_size_) return true;
+    if (Read(ChunkOffset(chunk), page.data(), kPageSize) == 0 && FirstBlockEnd(page.data()) == chunk_size_) {
+      return true;
+    }
   }
   return false;
 }

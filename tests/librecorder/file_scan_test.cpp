@@ -115,12 +115,12 @@ TEST(FileScanGeometry, AChunkSizeThatNothingConfirmsIsNotTakenAsProven) {
   }
 }
 
-// A store the library wrote, one track filling data chunk 2, with the chunk size byte and that
-// chunk's kind byte changed: at the header's size nothing is left to speak for or against it,
-// while at the real size the index page names its track's chunk, whose first record ends at
-// the chunk end. Opened as a recorder opens it, at every other size the file's length allows:
-// refused, nothing written, no chunk that holds the index or a frame handed out; with the two
-// bytes put back every frame is there.
+// A store the library wrote, one track filling data chunk 2, with its chunk size changed, alone
+// or with that chunk's kind byte: at the header's size nothing is left to confirm it (the index
+// chunk's place holds zeros or a part of another chunk), while at the real size the index page
+// names its track's chunk, whose first record ends at the chunk end. Opened as a recorder opens
+// it, at every other size the file's length allows: refused, nothing written, no chunk that holds
+// the index or a frame handed out; with the bytes put back every frame is there.
 TEST(FileScanGeometry, TheRealChunkSizeIsFoundPastADamagedKindByte) {
   const struct {
     const char* name;
@@ -151,39 +151,41 @@ TEST(FileScanGeometry, TheRealChunkSizeIsFoundPastADamagedKindByte) {
     for (uint64_t other = kChunkSizeUnit; other < kChunkSizeLimit && area / other >= kMinChunkCount;
          other += kChunkSizeUnit) {
       if (other == s.chunk_size || area % other != 0) continue;
-      SCOPED_TRACE("header chunk size " + std::to_string(other));
-      std::vector<uint8_t> damaged = original;
-      StoreU64(damaged.data() + kHeaderChunkSizeOffset, other);
-      damaged[kind_byte] = store_builder::kFree;
-      data->Assign(damaged);
-      data->writes.clear();
-      {
-        File file(0, fs);
-        ASSERT_EQ(file.Init("/s/store", 0, 0, 0).code, kInitIdentifierMismatch);
-        ASSERT_EQ(file.GetChunkSize(), other);
-        const InitResult opened = file.Init("/s/store", 0, other, kId);
-        EXPECT_EQ(opened.code, kInitGeometry);
-        if (opened.code == 0) {
-          // Chunks 1 and 2 at the real size: the index and the frames.
-          const uint64_t used_from = 4096 + s.chunk_size;
-          const uint64_t used_to = 4096 + 3 * s.chunk_size;
-          for (uint64_t k = file.PopFreeChunk(); k != 0; k = file.PopFreeChunk()) {
-            const uint64_t at = file.ChunkOffset(k);
-            EXPECT_FALSE(at < used_to && used_from < at + other) << "chunk " << k << " handed out";
+      for (const uint8_t kind : {kKindFree, kKindIndex, uint8_t{3}, kKindData}) {
+        SCOPED_TRACE("header chunk size " + std::to_string(other) + ", kind byte " + std::to_string(kind));
+        std::vector<uint8_t> damaged = original;
+        StoreU64(damaged.data() + kHeaderChunkSizeOffset, other);
+        damaged[kind_byte] = kind;
+        data->Assign(damaged);
+        data->writes.clear();
+        {
+          File file(0, fs);
+          ASSERT_EQ(file.Init("/s/store", 0, 0, 0).code, kInitIdentifierMismatch);
+          ASSERT_EQ(file.GetChunkSize(), other);
+          const InitResult opened = file.Init("/s/store", 0, other, kId);
+          EXPECT_EQ(opened.code, kInitGeometry);
+          if (opened.code == 0) {
+            // Chunks 1 and 2 at the real size: the index and the frames.
+            const uint64_t used_from = 4096 + s.chunk_size;
+            const uint64_t used_to = 4096 + 3 * s.chunk_size;
+            for (uint64_t k = file.PopFreeChunk(); k != 0; k = file.PopFreeChunk()) {
+              const uint64_t at = file.ChunkOffset(k);
+              EXPECT_FALSE(at < used_to && used_from < at + other) << "chunk " << k << " handed out";
+            }
           }
         }
-      }
-      EXPECT_TRUE(data->writes.empty()) << data->writes.size() << " writes";
+        EXPECT_TRUE(data->writes.empty()) << data->writes.size() << " writes";
 
-      std::vector<uint8_t> restored = data->ToBytes();
-      std::copy_n(original.begin() + kHeaderChunkSizeOffset, 8, restored.begin() + kHeaderChunkSizeOffset);
-      restored[kind_byte] = original[kind_byte];
-      data->Assign(restored);
-      File file(0, fs);
-      ASSERT_EQ(file.Init("/s/store", 0, s.chunk_size, kId).code, 0);
-      Track track;
-      ASSERT_EQ(InitTrack(track, 1, file), 0);
-      EXPECT_EQ(librecorder_test::ReadTimes(track, 1, kPayload), recording.Times(1));
+        std::vector<uint8_t> restored = data->ToBytes();
+        std::copy_n(original.begin() + kHeaderChunkSizeOffset, 8, restored.begin() + kHeaderChunkSizeOffset);
+        restored[kind_byte] = original[kind_byte];
+        data->Assign(restored);
+        File file(0, fs);
+        ASSERT_EQ(file.Init("/s/store", 0, s.chunk_size, kId).code, 0);
+        Track track;
+        ASSERT_EQ(InitTrack(track, 1, file), 0);
+        EXPECT_EQ(librecorder_test::ReadTimes(track, 1, kPayload), recording.Times(1));
+      }
     }
   }
 }
@@ -216,9 +218,11 @@ TEST(FileScanGeometry, ValidStoresOpenAsTheyAre) {
       {"empty, 1 MiB chunks", {with_index(4 * C, 8), {}, 0, false, 0, {}}},
       {"empty, 4 MiB chunks", {with_index(16 * C, 3), {}, 0, false, 0, {}}},
       {"one track of one frame", {with_index(C, 16), {{1, 1}}, 0, false, 0, {{1, 0}}}},
-      {"a wrapped track", {with_index(C, 8), std::vector<librecorder_test::ChunkPlan>(10, {4, 0}), 3, false, 0, {{4, 3}}}},
+      {"a wrapped track",
+       {with_index(C, 8), std::vector<librecorder_test::ChunkPlan>(10, {4, 0}), 3, false, 0, {{4, 3}}}},
       {"all tracks deleted", {with_index(C, 16), {{1, 0}, {2, 0}, {1, 0}}, 0, true, 0, {}}},
-      {"used chunks high", {with_index(C, 64), {{1, 0}, {2, 0}, {3, 0}, {1, 0}}, 0, false, 40, {{1, 0}, {2, 0}, {3, 0}}}},
+      {"used chunks high",
+       {with_index(C, 64), {{1, 0}, {2, 0}, {3, 0}, {1, 0}}, 0, false, 40, {{1, 0}, {2, 0}, {3, 0}}}},
   };
 
   for (const auto& c : cases) {

@@ -23,12 +23,20 @@ using store_builder::StoreReader;
 constexpr uint64_t C = 262144;
 constexpr uint64_t kId = 5;
 
+// One frame at time t: a data chunk's first record, which confirms the store's chunk size.
+std::vector<store_builder::Frame> OneFrame(uint64_t t) {
+  store_builder::Frame f;
+  f.time = t;
+  f.payload.assign(100, 1);
+  return {f};
+}
+
 TEST(FileRepair, StalePageIsZeroedOnDiskAndItsTrackNotReported) {
   test_support::TempDir dir;
   StoreBuilder store(C, 4, kId);
   store.SetIndexPage(1, 0, 5, {{3, 0, 7, 9}});          // chunk index 0: no entries, times left over
   store.SetIndexPage(1, 1, 6, {{0, 2, 100, 200}});
-  store.SetMapEntry(2, 6, store_builder::kData);
+  store.SetDataChunk(2, 6, OneFrame(100));
   store.PutU64(store.PageOffset(1, 0) + 4084, 0x1234);  // reserved bytes are cleared with the page
   store.WriteTo(dir / "store");
   {
@@ -88,8 +96,9 @@ TEST(FileRepair, ABadEntryEndsItsPagesRun) {
     test_support::TempDir dir;
     StoreBuilder store(C, 4, kId);
     store.SetIndexPage(1, 3, c.track, c.slots);
-    // The page's chunk is its track's: the chunk size is confirmed, and repairs are written.
-    if (c.kept >= 0) store.SetMapEntry(2, c.track, store_builder::kData);
+    // The page's chunk is its track's, with a frame: the chunk size is confirmed, and repairs are
+    // written.
+    if (c.kept >= 0) store.SetDataChunk(2, c.track, OneFrame(10));
     store.WriteTo(dir / "store");
     const auto before = StoreReader(dir / "store").bytes();
     librecorder::File file(0);
@@ -354,8 +363,9 @@ TEST(FileFaults, EachFailingStepGivesItsCode) {
     platform::MemoryFileSystem fs;
     StoreBuilder store(C, 4, kId);
     store.SetIndexPage(1, 1, 5, {{9, 0, 1, 1}});  // stale
-    // Track 6's page and chunk confirm the chunk size, so that the stale page is written.
-    store.SetIndexPage(1, 0, 6, {{0, 2, 100, 200}}).SetMapEntry(2, 6, store_builder::kData);
+    // Track 6's chunk confirms the chunk size, so that the stale page is written.
+    store.SetIndexPage(1, 0, 6, {{0, 2, 100, 100}});
+    store.SetDataChunk(2, 6, OneFrame(100));
     auto data = librecorder_test::PutStore(fs, "/s/store", store);
     data->fault = [&c](Op op, uint64_t offset, uint64_t) { return op == c.op && offset == c.offset; };
     librecorder::File file(0, fs);

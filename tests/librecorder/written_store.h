@@ -75,7 +75,8 @@ inline int Record(librecorder::File& file, const std::vector<ChunkPlan>& plan, u
         if (chunk.frames == 0) break;
         return -2;
       }
-      if (const int code = track->WriteFrame(false, {{{bytes.data(), bytes.size()}, {}, {}}}, t); code != 0) return code;
+      const librecorder::FrameParts parts{{{bytes.data(), bytes.size()}, {}, {}}};
+      if (const int code = track->WriteFrame(false, parts, t); code != 0) return code;
       if (const int code = track->AppendIndex(t); code != 0) return code;
       times.push_back(t);
     }
