@@ -50,6 +50,7 @@ void File::Close() {
   path_.clear();
   chunk_size_ = 0;
   identifier_ = 0;
+  chunk_size_confirmed_ = false;
   data_.reset();
   map_.Reset();
   data_chunks_.clear();

@@ -104,6 +104,9 @@ class File {
     if (map_.empty() || chunk >= entry_count_) return {};
     return {LoadU32(map_.data() + kMapEntrySize * chunk)};
   }
+  // False when nothing in the file confirms the header's chunk size (nor any other): the store
+  // opens, but openings of it and of its tracks repair in memory only, writing nothing.
+  bool ChunkSizeConfirmed() const { return chunk_size_confirmed_; }
   // The first page of a data chunk, as the opening read it to weigh the chunk size, copied into
   // `page` and given up: the track's opening reads the same chunk's records. False when none is
   // kept (a write to it drops it). Callers hold the mutex.
@@ -129,13 +132,18 @@ class File {
   struct MapScan;
   int ScanMap(std::set<uint32_t>& tracks, bool created);
   int LoadChunkKinds(MapScan& scan);
-  // The header's chunk size is taken as proven when the file's own bytes confirm it (a first
-  // record or an index page that fits it) and none speak against it, or, where nothing
-  // confirms it, when no other chunk size the file's length allows is confirmed either.
-  bool ChunkSizeProven(const MapScan& scan);
+  // What the file's own bytes say of the header's chunk size: confirmed by a data chunk's first
+  // record that fits it (a chunk the map or an index page of its track points to), with none
+  // speaking against it; refuted, when they speak against it or when nothing confirms it while
+  // another size the file's length allows is confirmed; else unconfirmed.
+  enum class Geometry { kConfirmed, kUnconfirmed, kRefuted };
+  Geometry WeighChunkSize(const MapScan& scan);
   bool AnotherChunkSizeConfirmed();
   int RecogniseIndexChunks(MapScan& scan);
   void FindOwners(MapScan& scan);
+  // Where nothing confirmed the chunk size before: whether a data chunk that the index gives back
+  // to its track does.
+  bool MendsConfirmChunkSize(const MapScan& scan);
   void ListFreeChunks(const MapScan& scan);
   int ScanIndexPages(std::set<uint32_t>& tracks);
   int WriteMap();
@@ -152,6 +160,7 @@ class File {
   std::filesystem::path path_;
   uint64_t chunk_size_ = 0;
   uint64_t identifier_ = 0;
+  bool chunk_size_confirmed_ = false;
   utility::RecursiveMutex mutex_{"librecorder::File::mutex_"};
   std::unique_ptr<platform::PageFile> data_;
   AlignedBuffer map_;

@@ -71,6 +71,25 @@ bool ReservedIsZero(const uint8_t* page) {
   return std::all_of(page + end, page + kPageSize, [](uint8_t b) { return b == 0; });
 }
 
+// The first chunk that the page, in the shape of an index page, names and that the map gives to
+// the page's own track: its entry holds the track's id, whatever its kind byte says (a data chunk
+// whose kind byte was changed keeps it). 0 when none. `entry_at(k)` is map entry k.
+template <typename EntryAt>
+uint64_t FirstOwnChunk(uint8_t* page, uint64_t first_usable, uint64_t chunk_count, EntryAt entry_at) {
+  const uint32_t track = LoadU32(page);
+  if (track == 0 || track > kMaxTrackId || !ReservedIsZero(page) || !RunInRange(page, first_usable, chunk_count)) {
+    return 0;
+  }
+  IndexPageRef ref;
+  (void)ref.Parse(nullptr, page);  // on failure, the run up to the bad entry
+  if (ref.IsEmpty()) return 0;
+  for (uint32_t s = ref.GetFirstSlot(); s <= ref.GetLastSlot(); ++s) {
+    const uint64_t k = ref.GetEntry(s).chunk;
+    if (entry_at(k).TrackId() == track) return k;
+  }
+  return 0;
+}
+
 // Where the block of a chunk's first frame ends, as its first record says; 0 without a record.
 // A writer puts that block at the very end of the chunk, so this is the chunk size the data
 // was written with.
@@ -108,12 +127,45 @@ PageCounts CountPages(IndexChunk& chunk, uint64_t first_usable, uint64_t chunk_c
   return counts;
 }
 
+// Whether no entry of the track's pages, those naming chunk `d` aside, overlaps [from, to].
+bool FramesFallBetween(const std::vector<IndexChunk*>& chunks, uint32_t track, uint64_t d, uint64_t from,
+                       uint64_t to) {
+  for (IndexChunk* chunk : chunks) {
+    for (uint64_t p = 0; p < chunk->GetPageCount(); ++p) {
+      uint8_t* page = chunk->GetPage(p);
+      if (LoadU32(page) != track) continue;
+      IndexPageRef ref;
+      (void)ref.Parse(chunk, page);  // on failure, the run up to the bad entry
+      if (ref.IsEmpty()) continue;
+      for (uint32_t s = ref.GetFirstSlot(); s <= ref.GetLastSlot(); ++s) {
+        const IndexEntry e = ref.GetEntry(s);
+        if (e.chunk != d && e.start <= to && from <= e.end) return false;
+      }
+    }
+  }
+  return true;
+}
+
+// How many pages each track id heads in the chunks.
+template <typename Chunks>
+std::map<uint32_t, uint64_t> CountTrackPages(const Chunks& chunks) {
+  std::map<uint32_t, uint64_t> pages;
+  for (const auto& chunk : chunks) {
+    for (uint64_t p = 0; p < chunk->GetPageCount(); ++p) {
+      const uint32_t track = LoadU32(chunk->GetPage(p));
+      if (track != 0 && track <= kMaxTrackId) ++pages[track];
+    }
+  }
+  return pages;
+}
+
 }  // namespace
 
 struct File::MapScan {
   std::vector<uint64_t> data;       // kind-2 chunks, in map order
   std::vector<uint64_t> misnamed;   // kind-1 chunks that hold frame records
   std::vector<uint64_t> unknown;    // other kinds: free unless what they hold says otherwise
+  std::vector<uint64_t> marked;     // neither data nor index, with a track id: data under a changed kind byte?
   std::vector<uint64_t> held;       // neither free nor index: frame records under a kind that is not 2
   std::vector<uint64_t> index;      // the index chunks, loaded or recognised, ascending
   std::vector<std::unique_ptr<IndexChunk>> recognised;  // index chunks the map does not call so
@@ -124,12 +176,19 @@ int File::ScanMap(std::set<uint32_t>& tracks, bool created) {
   MapScan scan;
   if (const int code = LoadChunkKinds(scan); code != 0) return code;
   // A store made just now has the chunk size it was made with.
-  if (!created && !ChunkSizeProven(scan)) return kInitGeometry;
+  const Geometry geometry = created ? Geometry::kConfirmed : WeighChunkSize(scan);
+  if (geometry == Geometry::kRefuted) return kInitGeometry;
+  chunk_size_confirmed_ = geometry == Geometry::kConfirmed;
   if (const int code = RecogniseIndexChunks(scan); code != 0) return code;
   FindOwners(scan);
-  // From here on the geometry is shown sane: the store may be written.
+  if (!chunk_size_confirmed_) chunk_size_confirmed_ = MendsConfirmChunkSize(scan);
+  // From here on the geometry is shown sane: the store may be written, once a size is confirmed.
   for (const auto& [chunk, entry] : scan.mends) {
-    if (const int code = SetChunkEntry(chunk, entry); code != 0) return code;
+    if (!chunk_size_confirmed_) {
+      PutEntry(chunk, entry.raw);
+    } else if (const int code = SetChunkEntry(chunk, entry); code != 0) {
+      return code;
+    }
   }
   for (auto& chunk : scan.recognised) index_chunks_.push_back(std::move(chunk));
   std::sort(index_chunks_.begin(), index_chunks_.end(),
@@ -156,6 +215,7 @@ int File::LoadChunkKinds(MapScan& scan) {
     }
     if (entry.Kind() != kKindIndex) {
       if (entry.Kind() != kKindFree) scan.unknown.push_back(k);
+      if (entry.TrackId() != 0) scan.marked.push_back(k);
       continue;
     }
     if ((index_chunks_.size() + 1) * chunk_size_ > kMaxIndexChunkBytes) return kIndexChunkAlloc;
@@ -178,14 +238,16 @@ int File::LoadChunkKinds(MapScan& scan) {
   return 0;
 }
 
-bool File::ChunkSizeProven(const MapScan& scan) {
+File::Geometry File::WeighChunkSize(const MapScan& scan) {
   // Index pages: a run naming chunks beyond the map speaks for another chunk count. One such
-  // page is damage; several, outnumbering the pages that agree, are not. A page whose run names
-  // chunks the map gives its own track fits this size.
+  // page is damage; several, outnumbering the pages that agree, are not. A page that fits leads
+  // to chunks of its own track, whose first records tell: a page read at a wrong chunk size can
+  // name chunks the map gives its track as well as at the right one.
   const uint64_t first = GetNumHeaderChunks();
+  const auto entry_at = [this](uint64_t k) { return GetChunkEntry(k); };
   uint64_t pages_agree = 0;
   uint64_t pages_disagree = 0;
-  bool page_fits = false;
+  std::vector<uint64_t> named;  // chunks that pages name of their own track
   std::map<uint32_t, TrackEdges> edges;
   for (const auto& chunk : index_chunks_) {
     for (uint64_t p = 0; p < chunk->GetPageCount(); ++p) {
@@ -202,11 +264,11 @@ bool File::ChunkSizeProven(const MapScan& scan) {
         continue;
       }
       ++pages_agree;
+      if (named.size() < kOtherSizeSamples) {
+        if (const uint64_t own = FirstOwnChunk(page, first, entry_count_, entry_at); own != 0) named.push_back(own);
+      }
       IndexPageRef ref;
       if (track > kMaxTrackId || !ReservedIsZero(page) || ref.Parse(chunk.get(), page) != 0 || ref.IsEmpty()) continue;
-      for (uint32_t s = ref.GetFirstSlot(); s <= ref.GetLastSlot() && !page_fits; ++s) {
-        page_fits = GetChunkEntry(ref.GetEntry(s).chunk) == MapEntry::Make(track, kKindData);
-      }
       const IndexEntry head = ref.GetEntry(ref.GetFirstSlot());
       const uint64_t tail = ref.GetEntry(ref.GetLastSlot()).chunk;
       const auto [it, added] = edges.try_emplace(track, TrackEdges{head.start, head.chunk, head.start, tail});
@@ -218,7 +280,7 @@ bool File::ChunkSizeProven(const MapScan& scan) {
       }
     }
   }
-  if (pages_disagree >= 2 && pages_disagree > pages_agree) return false;
+  if (pages_disagree >= 2 && pages_disagree > pages_agree) return Geometry::kRefuted;
 
   // Data chunks: the first frame's block ends at the chunk end. A first record that ends its
   // block at another valid chunk size speaks for that size; any other mismatch is damage.
@@ -239,6 +301,13 @@ bool File::ChunkSizeProven(const MapScan& scan) {
     const uint64_t k = scan.data[i * scan.data.size() / spread];
     if (std::find(samples.begin(), samples.end(), k) == samples.end()) samples.push_back(k);
   }
+  // Chunks of a track that its pages name, whatever their kind byte says, and some of those whose
+  // entry keeps a track id under a kind that is not "data" (a kind byte changed).
+  const uint64_t marked = std::min<uint64_t>(scan.marked.size(), kOtherSizeSamples);
+  for (uint64_t i = 0; i < marked; ++i) named.push_back(scan.marked[i * scan.marked.size() / marked]);
+  for (const uint64_t k : named) {
+    if (std::find(samples.begin(), samples.end(), k) == samples.end()) samples.push_back(k);
+  }
   uint64_t agree = 0;
   uint64_t disagree = 0;
   for (const uint64_t k : samples) {
@@ -253,22 +322,26 @@ bool File::ChunkSizeProven(const MapScan& scan) {
     }
     first_pages_.emplace_back(k, std::move(page));
   }
-  if (disagree > agree) return false;
-  if (agree > 0 || page_fits) return true;
-  // Nothing at this size confirms it (a store whose chunks in use all lie past the map a
-  // larger size gives, whose index chunk is one of those places): it stands only where no
-  // other size is confirmed either.
-  return !AnotherChunkSizeConfirmed();
+  if (disagree > agree) return Geometry::kRefuted;
+  if (agree > 0) return Geometry::kConfirmed;
+  // Nothing at this size confirms it (a store whose chunks in use all lie past the map a larger
+  // size gives, or whose kind bytes that point to them were changed): it is refuted where
+  // another size the file's length allows is confirmed, and stands unconfirmed where none is.
+  return AnotherChunkSizeConfirmed() ? Geometry::kRefuted : Geometry::kUnconfirmed;
 }
 
 bool File::AnotherChunkSizeConfirmed() {
   // Each other size the file's length allows (at least three chunks, a map an opening could
-  // load), with the first data chunks its map shows read at its chunk starts.
+  // load), weighed as the header's is: the first records, read at its chunk starts, of data
+  // chunks its map shows (or of chunks whose entry keeps a track id under another kind), and of
+  // chunks that the pages of its index chunks name of their own track.
   struct OtherSize {
     uint64_t chunk_size;
     uint64_t count;
     uint64_t first;  // its first usable chunk
-    uint64_t tried = 0;
+    uint64_t records_tried = 0;
+    uint64_t index_tried = 0;
+    bool Wanted() const { return records_tried < kOtherSizeSamples || index_tried < kOtherSizeSamples; }
   };
   const uint64_t area = entry_count_ * chunk_size_;
   std::vector<OtherSize> sizes;
@@ -281,18 +354,48 @@ bool File::AnotherChunkSizeConfirmed() {
     map_end = std::max(map_end, kMapEntrySize * n);
   }
   AlignedBuffer page;
-  if (sizes.empty() || !page.AllocateUninitialized(kPageSize)) return false;
-  // Entries [from, to) of the map at `bytes`: whether a data chunk one of the sizes shows there
-  // holds a first record whose block ends at that size.
+  AlignedBuffer entries;  // the map page of an entry past the loaded map
+  if (sizes.empty() || !page.AllocateUninitialized(kPageSize) || !entries.AllocateUninitialized(kPageSize)) {
+    return false;
+  }
+  uint64_t entries_at = 0;  // the map offset of `entries`; 0: none read (it is inside the loaded map)
+  const auto entry_at = [&](uint64_t k) -> MapEntry {
+    const uint64_t at = kMapEntrySize * k;
+    if (at + kMapEntrySize <= map_.size()) return {LoadU32(map_.data() + at)};
+    const uint64_t map_page = at & ~(kPageSize - 1);
+    if (entries_at != map_page) {
+      if (Read(kPageSize + map_page, entries.data(), kPageSize) != 0) return {};
+      entries_at = map_page;
+    }
+    return {LoadU32(entries.data() + (at - map_page))};
+  };
+  const auto record_fits = [&](const OtherSize& size, uint64_t k) {
+    return Read(kPageSize + k * size.chunk_size, page.data(), kPageSize) == 0 &&
+           FirstBlockEnd(page.data()) == size.chunk_size;
+  };
+  const auto page_fits = [&](const OtherSize& size, uint64_t k, uint64_t at) {
+    if (Read(kPageSize + k * size.chunk_size + at, page.data(), kPageSize) != 0) return false;
+    const uint64_t own = FirstOwnChunk(page.data(), size.first, size.count, entry_at);
+    return own != 0 && record_fits(size, own);
+  };
+  // Entries [from, to) of the map at `bytes`: whether one of the sizes is confirmed by what they
+  // point to.
   const auto confirmed = [&](const uint8_t* bytes, uint64_t from, uint64_t to) {
     for (OtherSize& size : sizes) {
-      for (uint64_t k = std::max(from, size.first); k < std::min(to, size.count) && size.tried < kOtherSizeSamples; ++k) {
-        if (bytes[kMapEntrySize * (k - from) + kMapEntrySize - 1] != kKindData) continue;
-        ++size.tried;
-        if (Read(kPageSize + k * size.chunk_size, page.data(), kPageSize) == 0 &&
-            FirstBlockEnd(page.data()) == size.chunk_size) {
-          return true;
+      for (uint64_t k = std::max(from, size.first); k < std::min(to, size.count) && size.Wanted(); ++k) {
+        const uint8_t* entry = bytes + kMapEntrySize * (k - from);
+        const uint8_t kind = entry[kMapEntrySize - 1];
+        if (kind == kKindIndex) {
+          if (size.index_tried == kOtherSizeSamples) continue;
+          ++size.index_tried;
+          // Pages are given out from the end of an index chunk: its last page is the first used.
+          if (page_fits(size, k, size.chunk_size - kPageSize) || page_fits(size, k, 0)) return true;
+          continue;
         }
+        const bool marked = (entry[0] | entry[1] | entry[2]) != 0;
+        if ((kind != kKindData && !marked) || size.records_tried == kOtherSizeSamples) continue;
+        ++size.records_tried;
+        if (record_fits(size, k)) return true;
       }
     }
     return false;
@@ -303,7 +406,7 @@ bool File::AnotherChunkSizeConfirmed() {
   AlignedBuffer step;
   for (uint64_t offset = map_.size(); offset < map_end; offset += kMapStep) {
     const bool wanted = std::any_of(sizes.begin(), sizes.end(), [&](const OtherSize& size) {
-      return size.tried < kOtherSizeSamples && kMapEntrySize * size.count > offset;
+      return size.Wanted() && kMapEntrySize * size.count > offset;
     });
     if (!wanted) break;
     const uint64_t size = std::min(kMapStep, utility::RoundUp(map_end, kPageSize) - offset);
@@ -436,6 +539,7 @@ void File::FindOwners(MapScan& scan) {
     disputed.erase(std::unique(disputed.begin(), disputed.end()), disputed.end());
     if (disputed.empty()) return;
   }
+  std::map<uint32_t, uint64_t> pages_of;  // counted when first needed
   for (const uint64_t d : disputed) {
     DataChunk chunk({this, d});
     const TimesResult times = chunk.GetFrameTimes();
@@ -449,9 +553,36 @@ void File::FindOwners(MapScan& scan) {
     const bool owner_matches = entry.Kind() == kKindData &&
                                std::find(matching.begin(), matching.end(), entry.TrackId()) != matching.end();
     if (owner_matches || matching.size() != 1) continue;
-    scan.mends.emplace_back(d, MapEntry::Make(matching.front(), kKindData));
+    // The only page of a track that owns no data chunk, against a track the map names that has
+    // pages and between whose entries the chunk's frames fall: one changed byte of a page's
+    // track id. It takes nothing.
+    const uint32_t claimant = matching.front();
+    if (entry.Kind() == kKindData && data_chunks_.count(claimant) == 0) {
+      if (pages_of.empty()) pages_of = CountTrackPages(chunks);
+      if (pages_of[claimant] == 1 && pages_of[entry.TrackId()] > 0 &&
+          FramesFallBetween(chunks, entry.TrackId(), d, times.times.front(), times.times.back())) {
+        continue;
+      }
+    }
+    scan.mends.emplace_back(d, MapEntry::Make(claimant, kKindData));
     scan.held.erase(std::remove(scan.held.begin(), scan.held.end(), d), scan.held.end());
   }
+}
+
+bool File::MendsConfirmChunkSize(const MapScan& scan) {
+  // A chunk that an index page's entries give back to its track, whose first record ends its
+  // block at the chunk end, confirms the size as a data chunk of the map would have.
+  AlignedBuffer page;
+  uint64_t tried = 0;
+  for (const auto& [chunk, entry] : scan.mends) {
+    if (entry.Kind() != kKindData || tried == kOtherSizeSamples) continue;
+    ++tried;
+    if (page.empty() && !page.AllocateUninitialized(kPageSize)) return false;
+    if (Read(ChunkOffset(chunk), page.data(), kPageSize) == 0 && FirstBlockEnd(page.data()) == chunk_size_) {
+      return true;
+    }
+  }
+  return false;
 }
 
 void File::ListFreeChunks(const MapScan& scan) {
@@ -474,6 +605,22 @@ void File::ListFreeChunks(const MapScan& scan) {
 }
 
 int File::ScanIndexPages(std::set<uint32_t>& tracks) {
+  // The only page of a track that owns no data chunk, every entry of its run naming a data chunk
+  // the map gives to another track that has pages: the page of such a track whose id was
+  // changed, which has taken nothing (FindOwners). Not a track; left as it is.
+  std::map<uint32_t, uint64_t> pages_of;  // counted when first needed
+  const auto stray = [&](const IndexPageRef& ref) {
+    const uint32_t track = ref.GetTrackId();
+    if (ref.IsEmpty() || data_chunks_.count(track) != 0) return false;
+    if (pages_of.empty()) pages_of = CountTrackPages(index_chunks_);
+    if (pages_of[track] != 1) return false;
+    for (uint32_t s = ref.GetFirstSlot(); s <= ref.GetLastSlot(); ++s) {
+      const uint64_t k = ref.GetEntry(s).chunk;
+      const MapEntry entry = k >= GetNumHeaderChunks() ? GetChunkEntry(k) : MapEntry{};
+      if (entry.Kind() != kKindData || entry.TrackId() == track || pages_of[entry.TrackId()] == 0) return false;
+    }
+    return true;
+  };
   for (const auto& chunk : index_chunks_) {
     for (uint8_t* page : chunk->GetPages()) {
       IndexPageRef ref;
@@ -487,17 +634,19 @@ int File::ScanIndexPages(std::set<uint32_t>& tracks) {
         IndexPageRef free = IndexPageRef::MakeFree(chunk.get(), page);
         free.SetTrackId(0);
         ListFreeIndexPage(free);
+      } else if (stray(ref)) {
+        continue;
       } else if (parsed != 0) {
         // A bad entry ends the run; the entries before it still index their chunks. The
         // page is written back trimmed, so that the disk agrees with what is kept.
         ref.EndRunBefore(ref.GetLastSlot() + 1);
-        if (ref.Write() != 0) return kInitStalePageWrite;
+        if (chunk_size_confirmed_ && ref.Write() != 0) return kInitStalePageWrite;
         tracks.insert(ref.GetTrackId());
       } else if (ref.IsEmpty()) {
         // Stale: a track id without entries. Zeroed on disk; free from the next opening on.
         ref.SetTrackId(0);
         ref.Clear();
-        if (ref.Write() != 0) return kInitStalePageWrite;
+        if (chunk_size_confirmed_ && ref.Write() != 0) return kInitStalePageWrite;
       } else {
         tracks.insert(ref.GetTrackId());
       }

@@ -45,11 +45,19 @@ bool RecordsEndCleanly(const ChunkRef& ref) {
   return probe.GetFrameCount().code == 0 && !probe.EndsAtBadRecord();
 }
 
+// A repair reaches the disk only in a store whose chunk size its own bytes confirm; in another
+// it stays in memory, so that an opening under a wrong chunk size writes nothing.
+bool MayRepair(const File* store) { return store->ChunkSizeConfirmed(); }
+
+int WriteRepair(IndexPageRef& page) { return MayRepair(page.GetFile()) ? page.Write() : 0; }
+
 }  // namespace
 
 int Track::DropPage(IndexPageRef& page, int failure) {
   page.SetTrackId(0);
   page.Clear();
+  // Given out only once it is empty on disk.
+  if (!MayRepair(page.GetFile())) return 0;
   const int code = page.Write();
   if (code != 0) return failure;
   page.GetFile()->PushFreeIndexPage(page);
@@ -109,7 +117,7 @@ int Track::BuildIndex(std::vector<IndexPageRef> pages, std::vector<DataChunk> ch
     }
     if (cut != kNoCut) {
       page.EndRunBefore(cut);
-      if (page.Write() != 0) return kBuildBadPageWrite;
+      if (WriteRepair(page) != 0) return kBuildBadPageWrite;
     }
     prev_end = page_end;
     pages_.push_back(page);
@@ -138,7 +146,7 @@ int Track::BuildIndex(std::vector<IndexPageRef> pages, std::vector<DataChunk> ch
         e.start = first.position.time;
         if (e.end < e.start) e.end = e.start;
         page.ReplaceEntry(page.GetFirstSlot(), e);
-        if (!chunks[at].EndsAtBadRecord() && page.Write() != 0) return kIndexPageWrite;
+        if (!chunks[at].EndsAtBadRecord() && WriteRepair(page) != 0) return kIndexPageWrite;
       }
     }
   }
@@ -174,7 +182,7 @@ int Track::BuildIndex(std::vector<IndexPageRef> pages, std::vector<DataChunk> ch
   for (size_t k = 0; k < given.size(); ++k) {
     const ChunkRef& ref = given[k];
     if (leave[k] || std::binary_search(final_refs.begin(), final_refs.end(), ref, RefLess())) continue;
-    if (!RecordsEndCleanly(ref)) continue;
+    if (!MayRepair(ref.file) || !RecordsEndCleanly(ref)) continue;
     Lock store_lock(ref.file->GetMutex());
     if (const int code = ref.file->SetChunkEntry(ref.chunk, MapEntry{}); code != 0) return code;
     ref.file->PushFreeChunk(ref.chunk);
@@ -198,7 +206,7 @@ int Track::AppendTimes(size_t at, const ChunkRef& chunk, const std::vector<uint6
   size_t page = at;
   for (const uint64_t t : times) {
     if (pages_[page].Append(chunk.chunk, t) == 0) continue;
-    if (pages_[page].Write() != 0) return kIndexPageWrite;
+    if (WriteRepair(pages_[page]) != 0) return kIndexPageWrite;
     const FreeIndexPage free = chunk.file->PopFreeIndexPage();
     if (!free.found) return kAppendNoPage;
     IndexPageRef fresh = free.page;
@@ -208,7 +216,7 @@ int Track::AppendTimes(size_t at, const ChunkRef& chunk, const std::vector<uint6
     ++page;
     (void)pages_[page].Append(chunk.chunk, t);
   }
-  return pages_[page].Write() == 0 ? 0 : kIndexPageWrite;
+  return WriteRepair(pages_[page]) == 0 ? 0 : kIndexPageWrite;
 }
 
 int Track::IndexOrphans(std::vector<DataChunk>& chunks, const std::vector<bool>& named, std::vector<bool>& leave) {
@@ -250,7 +258,7 @@ int Track::IndexOrphans(std::vector<DataChunk>& chunks, const std::vector<bool>&
     }
     (back ? e.end : e.start) = r.position.time;
     page.ReplaceEntry(slot, e);
-    return page.Write() == 0 ? 0 : kIndexPageWrite;
+    return WriteRepair(page) == 0 ? 0 : kIndexPageWrite;
   };
   for (const Orphan& o : orphans) {
     const ChunkRef ref = chunks[o.k].GetWhere();
@@ -324,7 +332,7 @@ int Track::DropFramelessEnd(bool front) {
         }
         if (front) pages_.erase(pages_.begin()); else pages_.pop_back();
       } else {
-        if (!damaged && page.Write() != 0) return front ? kIndexPageWrite : kBuildTailPageWrite;
+        if (!damaged && WriteRepair(page) != 0) return front ? kIndexPageWrite : kBuildTailPageWrite;
         break;
       }
     }
@@ -355,7 +363,7 @@ int Track::TrimHead() {
     if (e.end < e.start) e.end = e.start;
     page.ReplaceEntry(page.GetFirstSlot(), e);
     if (EndsAtBadRecord(chunks_, first_frame.chunk)) return 0;
-    return page.Write() == 0 ? 0 : kIndexPageWrite;
+    return WriteRepair(page) == 0 ? 0 : kIndexPageWrite;
   }
 
   std::map<ChunkRef, uint64_t, RefLess> starts;
@@ -436,7 +444,7 @@ int Track::TrimTail() {
       }
       page.EndRunBefore(page.GetLastSlot());
     }
-    if (!page.IsEmpty()) return damaged || page.Write() == 0 ? 0 : kBuildTailPageWrite;
+    if (!page.IsEmpty()) return damaged || WriteRepair(page) == 0 ? 0 : kBuildTailPageWrite;
     if (!damaged && DropPage(page, kBuildTailPageWrite) != 0) return kBuildTailPageWrite;
     pages_.pop_back();
     return TrimTail();

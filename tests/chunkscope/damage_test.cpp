@@ -15,6 +15,7 @@
 #include "librecorder/file.h"
 #include "librecorder/result_codes.h"
 #include "librecorder/track.h"
+#include "librecorder/written_store.h"
 #include "support/store_builder/recorded_store.h"
 #include "support/store_builder/store_builder.h"
 #include "support/store_builder/store_reader.h"
@@ -321,6 +322,64 @@ TEST(StoreDamageTest, TheSampleStoreWithItsChunkSizeAndIndexKindChanged) {
   std::ofstream(path, std::ios::binary | std::ios::trunc)
       .write(reinterpret_cast<const char*>(original.data()), static_cast<std::streamsize>(original.size()));
   EXPECT_EQ(RunInspector("--path " + Quoted(path)).exit_code, 0) << "the bytes put back";
+}
+
+// A store the library wrote, one frame of track 1 in chunk 2 of 48, with the header's chunk size
+// doubled (byte 14 from 04 to 08): at that size the index chunk's place holds chunk 2's record
+// page, which reads as a page of a track that does not exist. The inspector writes nothing:
+// with chunk 2's kind byte changed too, the real size is still known by the index page that
+// names chunk 2; and where nothing names the frame yet (a crash before its map entry and index
+// page were written), nothing confirms any size.
+TEST(StoreDamageTest, ADoubledChunkSizeOverAStoreOfOneFrame) {
+  constexpr uint64_t kPayload = 1017;
+  const uint64_t kind_byte = MapKind(2);
+  test_support::TempDir dir;
+  const std::filesystem::path path = dir / "store";
+  {
+    StoreBuilder b(C, 48, kId);
+    b.SetMapEntry(kIndexChunk, 0, store_builder::kIndex);
+    b.WriteTo(path);
+    librecorder::File file(0);
+    ASSERT_EQ(file.Init(path, 0, C, kId).code, 0);
+    librecorder_test::Recording recording;
+    ASSERT_EQ(librecorder_test::Record(file, {{1, 1}}, kPayload, 40, recording), 0);
+  }
+  const std::vector<uint8_t> original = StoreReader(path).bytes();
+  ASSERT_EQ(original[kind_byte], store_builder::kData);
+  const uint64_t page = PageOf(kIndexChunk, C / 4096 - 1);  // the first page given out
+  ASSERT_EQ(StoreReader(path).PageTrack(kIndexChunk, C / 4096 - 1), 1u);
+  const auto write = [&](const std::vector<uint8_t>& bytes) {
+    std::ofstream(path, std::ios::binary | std::ios::trunc)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  };
+  const struct {
+    const char* name;
+    std::function<void(std::vector<uint8_t>&)> damage;
+    int exit_code;
+  } cases[] = {
+      {"chunk 2's kind byte from 02 to 00", [&](std::vector<uint8_t>& b) { b[kind_byte] = 0; }, 3},
+      {"neither chunk 2's map entry nor its index page written yet", [&](std::vector<uint8_t>& b) {
+         std::fill_n(b.begin() + static_cast<int64_t>(StoreBuilder::MapEntryOffset(2)), 4, 0);
+         std::fill_n(b.begin() + static_cast<int64_t>(page), 4096, 0);
+       }, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<uint8_t> damaged = original;
+    c.damage(damaged);
+    damaged[14] = 0x08;
+    write(damaged);
+    const Outcome outcome = RunInspector("--path " + Quoted(path));
+    EXPECT_EQ(outcome.exit_code, c.exit_code) << outcome.out;
+    EXPECT_TRUE(StoreReader(path).bytes() == damaged) << "the inspector wrote";
+  }
+  write(original);
+  EXPECT_EQ(RunInspector("--path " + Quoted(path)).exit_code, 0);
+  librecorder::File file(0);
+  ASSERT_EQ(file.Init(path, 0, C, kId).code, 0);
+  librecorder::Track track;
+  ASSERT_EQ(librecorder_test::InitTrack(track, 1, file), 0);
+  EXPECT_EQ(librecorder_test::ReadTimes(track, 1, kPayload), std::vector<uint64_t>{40});
 }
 
 // A damaged record ends its chunk's records: the frames before it stay the track's, and the

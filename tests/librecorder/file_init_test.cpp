@@ -136,8 +136,11 @@ TEST(FileInitPath, DanglingSymbolicLinkIsNotCreatedThrough) {
 TEST(FileInitPath, TracksAreReportedOnceInAscendingOrder) {
   test_support::TempDir dir;
   StoreBuilder store(C, 8, kId);
+  store_builder::Frame frame;  // track 4's, which confirms the chunk size
+  frame.time = 10;
+  frame.payload.assign(100, 1);
+  store.SetDataChunk(3, 4, {frame});
   store.SetMapEntry(2, 9, store_builder::kData)
-      .SetMapEntry(3, 4, store_builder::kData)
       .SetMapEntry(4, 9, store_builder::kData)
       .SetIndexPage(1, 0, 4, {{0, 3, 10, 20}})
       .SetIndexPage(1, 5, 12, {{7, 4, 10, 20}})

@@ -2,13 +2,16 @@
 // entry the index and their own pages contradict, and what the scan reads to learn it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <map>
 
 #include "librecorder/data_chunk.h"
 #include "librecorder/file.h"
 #include "librecorder/memory_store.h"
 #include "librecorder/result_codes.h"
 #include "librecorder/track.h"
+#include "librecorder/written_store.h"
 #include "support/store_builder/recorded_store.h"
 
 namespace librecorder {
@@ -108,6 +111,156 @@ TEST(FileScanGeometry, AChunkSizeThatNothingConfirmsIsNotTakenAsProven) {
       Track track;
       ASSERT_EQ(InitTrack(track, id, again.file), 0);
       EXPECT_EQ(track.GetChunkCount(), 4u);
+    }
+  }
+}
+
+// A store the library wrote, one track filling data chunk 2, with its chunk size changed, alone
+// or with that chunk's kind byte: at the header's size nothing is left to confirm it (the index
+// chunk's place holds zeros or a part of another chunk), while at the real size the index page
+// names its track's chunk, whose first record ends at the chunk end. Opened as a recorder opens
+// it, at every other size the file's length allows: refused, nothing written, no chunk that holds
+// the index or a frame handed out; with the bytes put back every frame is there.
+TEST(FileScanGeometry, TheRealChunkSizeIsFoundPastADamagedKindByte) {
+  const struct {
+    const char* name;
+    uint64_t chunk_size;
+    uint64_t chunk_count;
+  } stores[] = {
+      {"64 chunks of 1 MiB", uint64_t{1} << 20, 64},
+      {"30 chunks of 512 KiB", 2 * C, 30},
+      {"3 chunks of 1 MiB", uint64_t{1} << 20, 3},
+  };
+  constexpr uint64_t kPayload = 1500;
+  const uint64_t kind_byte = StoreBuilder::MapEntryOffset(2) + 3;
+  for (const auto& s : stores) {
+    SCOPED_TRACE(s.name);
+    StoreBuilder b(s.chunk_size, s.chunk_count, kId);
+    b.SetMapEntry(1, 0, store_builder::kIndex);
+    platform::MemoryFileSystem fs;
+    const auto data = librecorder_test::PutStore(fs, "/s/store", b);
+    librecorder_test::Recording recording;
+    {
+      File file(0, fs);
+      ASSERT_EQ(file.Init("/s/store", 0, s.chunk_size, kId).code, 0);
+      ASSERT_EQ(librecorder_test::Record(file, {{1, 0}}, kPayload, 40, recording), 0);
+    }
+    const std::vector<uint8_t> original = data->ToBytes();
+    ASSERT_EQ(original[kind_byte], store_builder::kData);
+    const uint64_t area = s.chunk_size * s.chunk_count;
+    for (uint64_t other = kChunkSizeUnit; other < kChunkSizeLimit && area / other >= kMinChunkCount;
+         other += kChunkSizeUnit) {
+      if (other == s.chunk_size || area % other != 0) continue;
+      for (const uint8_t kind : {kKindFree, kKindIndex, uint8_t{3}, kKindData}) {
+        SCOPED_TRACE("header chunk size " + std::to_string(other) + ", kind byte " + std::to_string(kind));
+        std::vector<uint8_t> damaged = original;
+        StoreU64(damaged.data() + kHeaderChunkSizeOffset, other);
+        damaged[kind_byte] = kind;
+        data->Assign(damaged);
+        data->writes.clear();
+        {
+          File file(0, fs);
+          ASSERT_EQ(file.Init("/s/store", 0, 0, 0).code, kInitIdentifierMismatch);
+          ASSERT_EQ(file.GetChunkSize(), other);
+          const InitResult opened = file.Init("/s/store", 0, other, kId);
+          EXPECT_EQ(opened.code, kInitGeometry);
+          if (opened.code == 0) {
+            // Chunks 1 and 2 at the real size: the index and the frames.
+            const uint64_t used_from = 4096 + s.chunk_size;
+            const uint64_t used_to = 4096 + 3 * s.chunk_size;
+            for (uint64_t k = file.PopFreeChunk(); k != 0; k = file.PopFreeChunk()) {
+              const uint64_t at = file.ChunkOffset(k);
+              EXPECT_FALSE(at < used_to && used_from < at + other) << "chunk " << k << " handed out";
+            }
+          }
+        }
+        EXPECT_TRUE(data->writes.empty()) << data->writes.size() << " writes";
+
+        std::vector<uint8_t> restored = data->ToBytes();
+        std::copy_n(original.begin() + kHeaderChunkSizeOffset, 8, restored.begin() + kHeaderChunkSizeOffset);
+        restored[kind_byte] = original[kind_byte];
+        data->Assign(restored);
+        File file(0, fs);
+        ASSERT_EQ(file.Init("/s/store", 0, s.chunk_size, kId).code, 0);
+        Track track;
+        ASSERT_EQ(InitTrack(track, 1, file), 0);
+        EXPECT_EQ(librecorder_test::ReadTimes(track, 1, kPayload), recording.Times(1));
+      }
+    }
+  }
+}
+
+// Stores the library wrote, where little or nothing confirms the chunk size: each opens as it
+// is, nothing written, with every track and frame, and no chunk in use handed out.
+TEST(FileScanGeometry, ValidStoresOpenAsTheyAre) {
+  constexpr uint64_t kPayload = 1200;
+  struct Made {
+    StoreBuilder empty;
+    std::vector<librecorder_test::ChunkPlan> plan;
+    uint64_t count_limit = 0;
+    bool delete_all = false;
+    uint64_t set_aside = 0;  // free chunks taken before recording, so that the used ones lie high
+    std::map<uint32_t, size_t> kept;  // track: its newest chunks that stay (0: all)
+  };
+  const auto with_index = [](uint64_t chunk_size, uint64_t chunk_count) {
+    StoreBuilder b(chunk_size, chunk_count, kId);
+    b.SetMapEntry(1, 0, store_builder::kIndex);
+    return b;
+  };
+  const struct {
+    const char* name;
+    Made made;
+  } cases[] = {
+      {"new, without an index chunk", {StoreBuilder(C, 16, kId), {}, 0, false, 0, {}}},
+      {"empty, 256 KiB chunks", {with_index(C, 16), {}, 0, false, 0, {}}},
+      {"empty, 512 KiB chunks", {with_index(2 * C, 16), {}, 0, false, 0, {}}},
+      {"empty, 768 KiB chunks", {with_index(3 * C, 12), {}, 0, false, 0, {}}},
+      {"empty, 1 MiB chunks", {with_index(4 * C, 8), {}, 0, false, 0, {}}},
+      {"empty, 4 MiB chunks", {with_index(16 * C, 3), {}, 0, false, 0, {}}},
+      {"one track of one frame", {with_index(C, 16), {{1, 1}}, 0, false, 0, {{1, 0}}}},
+      {"a wrapped track",
+       {with_index(C, 8), std::vector<librecorder_test::ChunkPlan>(10, {4, 0}), 3, false, 0, {{4, 3}}}},
+      {"all tracks deleted", {with_index(C, 16), {{1, 0}, {2, 0}, {1, 0}}, 0, true, 0, {}}},
+      {"used chunks high",
+       {with_index(C, 64), {{1, 0}, {2, 0}, {3, 0}, {1, 0}}, 0, false, 40, {{1, 0}, {2, 0}, {3, 0}}}},
+  };
+
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Made& m = c.made;
+    platform::MemoryFileSystem fs;
+    const auto data = librecorder_test::PutStore(fs, "/s/store", m.empty);
+    librecorder_test::Recording recording;
+    {
+      File file(0, fs);
+      ASSERT_EQ(file.Init("/s/store", 0, m.empty.chunk_size(), kId).code, 0);
+      for (uint64_t i = 0; i < m.set_aside; ++i) ASSERT_NE(file.PopFreeChunk(), 0u);
+      ASSERT_EQ(librecorder_test::Record(file, m.plan, kPayload, 40, recording, m.count_limit), 0);
+      if (m.delete_all) {
+        for (const uint32_t id : {1u, 2u}) {
+          Track track;
+          ASSERT_EQ(InitTrack(track, id, file), 0);
+          ASSERT_EQ(track.Delete(), 0);
+        }
+      }
+    }
+    data->writes.clear();
+    File file(0, fs);
+    ASSERT_EQ(file.Init("/s/store", 0, 0, 0).code, kInitIdentifierMismatch);
+    const InitResult opened = file.Init("/s/store", 0, file.GetChunkSize(), kId);
+    ASSERT_EQ(opened.code, 0);
+    std::vector<uint32_t> ids;
+    for (const auto& [id, keep] : m.kept) ids.push_back(id);
+    EXPECT_EQ(opened.track_ids, ids);
+    for (const auto& [id, keep] : m.kept) {
+      Track track;
+      ASSERT_EQ(InitTrack(track, id, file), 0);
+      EXPECT_EQ(librecorder_test::ReadTimes(track, id, kPayload), recording.Times(id, keep)) << "track " << id;
+    }
+    EXPECT_TRUE(data->writes.empty()) << data->writes.size() << " writes";
+    const store_builder::StoreReader disk = librecorder_test::ReadStore(*data);
+    for (uint64_t k = file.PopFreeChunk(); k != 0; k = file.PopFreeChunk()) {
+      EXPECT_EQ(disk.MapEntry(k), MapValue{}) << "chunk " << k << " handed out";
     }
   }
 }
@@ -251,6 +404,75 @@ TEST(FileScanOwners, AChunkTwoTracksCouldOwnStaysWithTheMap) {
     EXPECT_EQ(o.file.GetChunkEntry(3), MapEntry::Make(c.owner, kKindData));
     EXPECT_EQ(librecorder_test::ReadStore(*o.data).MapEntry(3), (MapValue{c.owner, 2}));
   }
+}
+
+// Three tracks the library wrote, their chunks interleaved and one index entry per frame, so
+// that track 1's second page (page 60, the fourth one given out) names the last 30 frames of its
+// chunk 5 and all of its chunk 8. One byte of that page's track id changed makes it the only
+// page of a track that owns no data chunk; the map, track 1's other pages and chunk 8's place in
+// track 1's time all say track 1. The page takes no chunk and names no track; track 1 keeps its
+// six chunks and every frame.
+TEST(FileScanOwners, APageOfATrackNothingElseKnowsTakesNoChunk) {
+  constexpr uint64_t kPayload = 1000;
+  StoreBuilder b(C, 24, kId);
+  b.SetMapEntry(1, 0, store_builder::kIndex);
+  platform::MemoryFileSystem fs;
+  const auto data = librecorder_test::PutStore(fs, "/s/store", b);
+  librecorder_test::Recording recording;
+  {
+    File file(0, fs);
+    ASSERT_EQ(file.Init("/s/store", 0, C, kId).code, 0);
+    ASSERT_EQ(librecorder_test::Record(file,
+                                       {{1, 160}, {2, 60}, {3, 60}, {1, 40}, {2, 60}, {3, 60}, {1, 140}, {2, 60},
+                                        {3, 60}, {1, 60}, {2, 60}, {3, 60}, {1, 60}, {1, 60}},
+                                       kPayload, 5000, recording),
+              0);
+  }
+  const uint64_t page = StoreBuilder(C, 24, kId).PageOffset(1, 60);
+  {
+    const store_builder::StoreReader disk = librecorder_test::ReadStore(*data);
+    ASSERT_EQ(disk.PageTrack(1, 60), 1u);
+    ASSERT_EQ(disk.Slot(1, 60, 0).chunk, 5u);
+    ASSERT_EQ(disk.Slot(1, 60, 29).chunk, 5u);
+    ASSERT_EQ(disk.Slot(1, 60, 30).chunk, 8u);
+    ASSERT_EQ(disk.Slot(1, 60, 169).chunk, 8u);
+  }
+  data->WriteBytes(page + 1, "\x63", 1);  // track 1 becomes track 25345
+  const std::vector<uint8_t> damaged = data->ToBytes();
+  const std::vector<uint8_t> phantom(damaged.begin() + static_cast<int64_t>(page),
+                                     damaged.begin() + static_cast<int64_t>(page + 4096));
+  for (int opening = 0; opening < 2; ++opening) {
+    SCOPED_TRACE(opening == 0 ? "first opening" : "second opening");
+    File file(0, fs);
+    const InitResult opened = file.Init("/s/store", 0, C, kId);
+    ASSERT_EQ(opened.code, 0);
+    EXPECT_EQ(opened.track_ids, (std::vector<uint32_t>{1, 2, 3}));
+    EXPECT_EQ(file.GetChunkEntry(8), MapEntry::Make(1, kKindData));
+    const std::map<uint32_t, uint64_t> chunks = {{1, 6}, {2, 4}, {3, 4}};
+    for (const auto& [id, count] : chunks) {
+      Track track;
+      ASSERT_EQ(InitTrack(track, id, file), 0);
+      EXPECT_EQ(track.GetChunkCount(), count) << "track " << id;
+      EXPECT_EQ(librecorder_test::ReadTimes(track, id, kPayload), recording.Times(id)) << "track " << id;
+    }
+  }
+  const store_builder::StoreReader disk = librecorder_test::ReadStore(*data);
+  EXPECT_EQ(disk.MapEntry(8), (MapValue{1, store_builder::kData}));
+  EXPECT_TRUE(std::equal(phantom.begin(), phantom.end(), disk.bytes().begin() + static_cast<int64_t>(page)))
+      << "the page is left as it is";
+}
+
+// The other way round: track 2 of one chunk and one page, recorded while track 1 recorded, with
+// its chunk's map entry naming track 1 (one byte). Its frames overlap track 1's entries, so the
+// page is no stray: the chunk goes back to track 2.
+TEST(FileScanOwners, AChunkWhoseFramesOverlapTheMapsTrackGoesToItsPage) {
+  RecordedStore recorded(C, 24, kId, 1, {{1, {2, 3, 4}, 30, 1000, false}, {2, {5}, 30, 1500, false}});
+  recorded.builder().PutU8(StoreBuilder::MapEntryOffset(5), 1);
+  Opened o;
+  Open(o, recorded.builder());
+  ASSERT_EQ(o.result.code, 0);
+  EXPECT_EQ(o.result.track_ids, (std::vector<uint32_t>{1, 2}));
+  EXPECT_EQ(librecorder_test::ReadStore(*o.data).MapEntry(5), (MapValue{2, store_builder::kData})) << "mended";
 }
 
 // An index chunk named free is looked for only where data chunks that no page names show it

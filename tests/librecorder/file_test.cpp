@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "librecorder/result_codes.h"
+#include "librecorder/track.h"
 #include "memory_store.h"
 #include "platform/memory_file_system.h"
 #include "support/store_builder/store_builder.h"
@@ -20,12 +23,20 @@ using store_builder::StoreReader;
 constexpr uint64_t C = 262144;
 constexpr uint64_t kId = 5;
 
+// One frame at time t: a data chunk's first record, which confirms the store's chunk size.
+std::vector<store_builder::Frame> OneFrame(uint64_t t) {
+  store_builder::Frame f;
+  f.time = t;
+  f.payload.assign(100, 1);
+  return {f};
+}
+
 TEST(FileRepair, StalePageIsZeroedOnDiskAndItsTrackNotReported) {
   test_support::TempDir dir;
   StoreBuilder store(C, 4, kId);
   store.SetIndexPage(1, 0, 5, {{3, 0, 7, 9}});          // chunk index 0: no entries, times left over
   store.SetIndexPage(1, 1, 6, {{0, 2, 100, 200}});
-  store.SetMapEntry(2, 6, store_builder::kData);
+  store.SetDataChunk(2, 6, OneFrame(100));
   store.PutU64(store.PageOffset(1, 0) + 4084, 0x1234);  // reserved bytes are cleared with the page
   store.WriteTo(dir / "store");
   {
@@ -85,6 +96,9 @@ TEST(FileRepair, ABadEntryEndsItsPagesRun) {
     test_support::TempDir dir;
     StoreBuilder store(C, 4, kId);
     store.SetIndexPage(1, 3, c.track, c.slots);
+    // The page's chunk is its track's, with a frame: the chunk size is confirmed, and repairs are
+    // written.
+    if (c.kept >= 0) store.SetDataChunk(2, c.track, OneFrame(10));
     store.WriteTo(dir / "store");
     const auto before = StoreReader(dir / "store").bytes();
     librecorder::File file(0);
@@ -111,6 +125,41 @@ TEST(FileRepair, ABadEntryEndsItsPagesRun) {
         EXPECT_EQ(slot.chunk, 0u) << "trimmed on disk: " << s;
       }
     }
+  }
+}
+
+// Where nothing in the file confirms the chunk size (no data chunk, no page naming one of its
+// track's chunks), an opening repairs in memory only: the store and its tracks open as they would,
+// and not a byte is written.
+TEST(FileRepair, NothingIsWrittenUnderAChunkSizeNothingConfirms) {
+  const struct {
+    const char* name;
+    std::function<void(StoreBuilder&)> page;
+    std::vector<uint32_t> tracks;
+  } cases[] = {
+      {"a stale page", [](StoreBuilder& b) { b.SetIndexPage(1, 3, 5, {{9, 0, 1, 1}}); }, {}},
+      {"a bad entry", [](StoreBuilder& b) { b.SetIndexPage(1, 3, 8, {{0, 2, 10, 20}, {1, 2, 30, 25}}); }, {8}},
+      {"a page naming a chunk the map does not give its track",
+       [](StoreBuilder& b) { b.SetIndexPage(1, 3, 8, {{0, 2, 10, 20}}); }, {8}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    platform::MemoryFileSystem fs;
+    StoreBuilder store(C, 4, kId);
+    c.page(store);
+    const auto data = librecorder_test::PutStore(fs, "/s/store", store);
+    librecorder::File file(0, fs);
+    const auto result = file.Init("/s/store", 0, C, kId);
+    ASSERT_EQ(result.code, 0);
+    EXPECT_FALSE(file.ChunkSizeConfirmed());
+    EXPECT_EQ(result.track_ids, c.tracks);
+    for (const uint32_t id : result.track_ids) {
+      librecorder::Track track;
+      EXPECT_EQ(track.Init(id, false, 0, 0, utility::PrivateKey(), false, librecorder::AesKey{}, {&file}, nullptr,
+                           nullptr, nullptr),
+                0);
+    }
+    EXPECT_TRUE(data->writes.empty()) << data->writes.size() << " writes";
   }
 }
 
@@ -314,6 +363,9 @@ TEST(FileFaults, EachFailingStepGivesItsCode) {
     platform::MemoryFileSystem fs;
     StoreBuilder store(C, 4, kId);
     store.SetIndexPage(1, 1, 5, {{9, 0, 1, 1}});  // stale
+    // Track 6's chunk confirms the chunk size, so that the stale page is written.
+    store.SetIndexPage(1, 0, 6, {{0, 2, 100, 100}});
+    store.SetDataChunk(2, 6, OneFrame(100));
     auto data = librecorder_test::PutStore(fs, "/s/store", store);
     data->fault = [&c](Op op, uint64_t offset, uint64_t) { return op == c.op && offset == c.offset; };
     librecorder::File file(0, fs);

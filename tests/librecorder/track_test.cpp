@@ -163,6 +163,7 @@ TEST(TrackInitTest, BuildsAndRepairsTheIndex) {
       {"indexed chunks without any frame are dropped with their entries", [&](StoreBuilder& b) {
          b.SetDataChunk(3, kTrack, {});
          b.SetDataChunk(4, kTrack, {});
+         b.SetDataChunk(8, 9, Frames({50}));  // another track's frames confirm the chunk size
          b.SetIndexPage(kIndexChunk, 0, kTrack, both);
        },
        0, {}, 0, 0, {3, 4}, {0}},
