@@ -85,6 +85,39 @@ inline void Expect(RtpPackets& p, const Bytes& unit) {
 // Size of fragment k of `count` over `total` bytes, the first ones a byte longer.
 inline size_t Share(size_t total, size_t count, size_t k) { return total / count + (k < total % count ? 1 : 0); }
 
+// The FU header of fragment k of `count`: start and end bits, and the unit's type.
+inline uint8_t FuHeader(size_t k, size_t count, unsigned type) {
+  return static_cast<uint8_t>((k == 0 ? 0x80 : 0) | (k + 1 == count ? 0x40 : 0) | type);
+}
+
+// `units.size()` units for one aggregation packet, each made one that travels as a unit by
+// `make`; false when the input has no more.
+template <typename Make>
+bool Units(Cursor& in, size_t least, Make make, std::vector<Bytes>& units) {
+  for (Bytes& unit : units) {
+    if (!in.Unit(least, unit)) return false;
+    make(unit);
+  }
+  return true;
+}
+
+// Sends `unit` as up to `count` fragments of what follows its `header` bytes, fewer when it is
+// shorter, each behind the bytes `head(k, count)` gives, and expects the whole unit back.
+template <typename Head>
+void Fragment(RtpPackets& p, const Bytes& unit, size_t header, size_t count, Head head) {
+  const size_t rest = unit.size() - header;
+  count = std::min(count, rest);
+  for (size_t k = 0, pos = header; k < count; ++k) {
+    const size_t length = Share(rest, count, k);
+    Bytes packet = head(k, count);
+    packet.insert(packet.end(), unit.begin() + static_cast<ptrdiff_t>(pos),
+                  unit.begin() + static_cast<ptrdiff_t>(pos + length));
+    Send(p, packet);
+    pos += length;
+  }
+  Expect(p, unit);
+}
+
 // A type that travels as a NAL unit (1 to 23), other bits kept.
 inline void MakeH264Unit(Bytes& unit) {
   const unsigned type = unit[0] & 0x1f;
@@ -117,10 +150,7 @@ inline RtpPackets PacketiseH264(const uint8_t* data, size_t size) {
       Expect(p, unit);
     } else if (kind == 1) {
       std::vector<Bytes> units(1 + n);
-      for (auto& unit : units) {
-        if (!in.Unit(1, unit)) return p;
-        MakeH264Unit(unit);
-      }
+      if (!Units(in, 1, MakeH264Unit, units)) break;
       // F set if any unit's is, NRI the highest.
       uint8_t f = 0, nri = 0;
       for (const auto& unit : units) {
@@ -138,20 +168,12 @@ inline RtpPackets PacketiseH264(const uint8_t* data, size_t size) {
       Bytes unit;
       if (!in.Unit(3, unit)) break;
       MakeH264Unit(unit);
-      const size_t rest = unit.size() - 1;
-      const size_t count = std::min<size_t>(2 + n, rest);
-      for (size_t k = 0, pos = 1; k < count; ++k) {
-        const size_t length = Share(rest, count, k);
+      Fragment(p, unit, 1, 2 + n, [&](size_t k, size_t count) {
         const bool fub = k == 0 && kind == 3;
-        Bytes packet = {static_cast<uint8_t>((unit[0] & 0xe0) | (fub ? 29 : 28)),
-                        static_cast<uint8_t>((k == 0 ? 0x80 : 0) | (k + 1 == count ? 0x40 : 0) | (unit[0] & 0x1f))};
-        if (fub) Put16(packet, don);
-        packet.insert(packet.end(), unit.begin() + static_cast<ptrdiff_t>(pos),
-                      unit.begin() + static_cast<ptrdiff_t>(pos + length));
-        Send(p, packet);
-        pos += length;
-      }
-      Expect(p, unit);
+        Bytes head = {static_cast<uint8_t>((unit[0] & 0xe0) | (fub ? 29 : 28)), FuHeader(k, count, unit[0] & 0x1f)};
+        if (fub) Put16(head, don);
+        return head;
+      });
     }
     don = static_cast<uint16_t>(don + (kind == 1 ? 1 + n : 1));
   }
@@ -179,10 +201,7 @@ inline RtpPackets PacketiseH265(bool donl, const uint8_t* data, size_t size) {
       ++don;
     } else if (kind == 1) {
       std::vector<Bytes> units(2 + n);
-      for (auto& unit : units) {
-        if (!in.Unit(2, unit)) return p;
-        MakeH265Unit(unit);
-      }
+      if (!Units(in, 2, MakeH265Unit, units)) break;
       // F set if any unit's is, TID the lowest.
       uint8_t f = 0, tid = 7;
       for (const auto& unit : units) {
@@ -204,19 +223,11 @@ inline RtpPackets PacketiseH265(bool donl, const uint8_t* data, size_t size) {
       if (!in.Unit(4, unit)) break;
       MakeH265Unit(unit);
       const unsigned type = (unit[0] >> 1) & 0x3f;
-      const size_t rest = unit.size() - 2;
-      const size_t count = std::min<size_t>(2 + n, rest);
-      for (size_t k = 0, pos = 2; k < count; ++k) {
-        const size_t length = Share(rest, count, k);
-        Bytes packet = {static_cast<uint8_t>((unit[0] & 0x81) | (49 << 1)), unit[1],
-                        static_cast<uint8_t>((k == 0 ? 0x80 : 0) | (k + 1 == count ? 0x40 : 0) | type)};
-        if (donl && k == 0) Put16(packet, don);
-        packet.insert(packet.end(), unit.begin() + static_cast<ptrdiff_t>(pos),
-                      unit.begin() + static_cast<ptrdiff_t>(pos + length));
-        Send(p, packet);
-        pos += length;
-      }
-      Expect(p, unit);
+      Fragment(p, unit, 2, 2 + n, [&](size_t k, size_t count) {
+        Bytes head = {static_cast<uint8_t>((unit[0] & 0x81) | (49 << 1)), unit[1], FuHeader(k, count, type)};
+        if (donl && k == 0) Put16(head, don);
+        return head;
+      });
       ++don;
     }
   }
