@@ -95,7 +95,8 @@ TEST(ConnectHandleUnderTheClientMutex, WhileTheConnectIsBeingDelivered) {
     EXPECT_EQ(request.get().error.code, 0);
     EXPECT_EQ(calls.load(), c.cancel ? 0 : 1);
     EXPECT_EQ(succeeded.load(), !c.cancel);
-    EXPECT_FALSE(sock::IsConnectPending(handle));
+    // Not pending once the callback has returned (it may still be returning now).
+    EXPECT_TRUE(PollUntil([&] { return !sock::IsConnectPending(handle); }));
   }
 }
 
@@ -115,10 +116,12 @@ TEST(ConnectHandleOnTwoIoThreads, NoReadAfterACancelSeesPending) {
     // A thread that was not scheduled for a while finds the whole connect delivered.
     if (!block) continue;
     // Spins rather than sleeps: the re-arm follows the start of the delivery within microseconds.
+    // The flag is read once a turn: the re-arm may set it again right after.
     const auto deadline = std::chrono::steady_clock::now() + kDeadlockLimit;
-    while (block->IsDue() && std::chrono::steady_clock::now() < deadline) {
+    bool due = true;
+    while ((due = block->IsDue()) && std::chrono::steady_clock::now() < deadline) {
     }
-    ASSERT_FALSE(block->IsDue()) << "the connect was never delivered";
+    ASSERT_FALSE(due) << "the connect was never delivered";
     sock::CancelConnect(handle);
     for (int read = 0; read < kReads; ++read) pending_after_cancel += sock::IsConnectPending(handle) ? 1 : 0;
   }
@@ -169,6 +172,8 @@ TEST(ConnectHandleUnderTheClientMutex, UseAfterDeliveryKeepsOneLockOrder) {
   std::future<boost::system::error_code> result = connected.get_future();
   ASSERT_EQ(result.wait_for(kDeadlockLimit), std::future_status::ready);
   EXPECT_FALSE(result.get());
+  // The callback has signalled; the connect reads pending until it has returned.
+  ASSERT_TRUE(PollUntil([&] { return !sock::IsConnectPending(handle); }));
   std::lock_guard<std::recursive_mutex> lock(*t.mutex);
   EXPECT_FALSE(sock::IsConnectPending(handle));
   sock::CancelConnect(handle);
