@@ -30,7 +30,9 @@ bool ConnectionBlock::IsDue() const {
 
 bool ConnectionBlock::IsPending() const {
   const uint8_t state = connected_.load();
-  return (state & (kDue | kDelivering)) != 0 && (state & kCancelled) == 0;
+  if ((state & kCancelled) != 0) return false;
+  if ((state & kDue) != 0) return true;
+  return (state & kDelivering) != 0 && deliverer_.load() != std::this_thread::get_id();
 }
 
 void CancelConnect(const boost::weak_ptr<ConnectionBlock>& handle) {

@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <thread>
 
 #include <boost/shared_ptr.hpp>
 #include <boost/weak_ptr.hpp>
@@ -21,13 +22,18 @@ class ConnectionBlock {
   // Runs `completion` when the attempt is still due and was not cancelled: for exactly one
   // caller, with the due flag already clear and no lock held (its owner may take a lock of its
   // own in it that a thread calling CancelConnect holds). False when it did not run. Until it
-  // returns, other threads still see the attempt pending (IsConnectPending).
+  // returns, other threads still see the attempt pending (IsConnectPending); the thread that
+  // runs it does not, unless the completion re-arms the block.
   template <typename Completion>
   bool Deliver(Completion&& completion) {
     if (!Claim()) return false;
+    deliverer_.store(std::this_thread::get_id());
     struct End {
       ConnectionBlock& block;
-      ~End() { block.connected_.fetch_and(static_cast<uint8_t>(~kDelivering)); }
+      ~End() {
+        block.deliverer_.store(std::thread::id());
+        block.connected_.fetch_and(static_cast<uint8_t>(~kDelivering));
+      }
     } end{*this};
     completion();
     return true;
@@ -42,7 +48,7 @@ class ConnectionBlock {
   // The completion is still due: clear from the moment its delivery begins (unless re-armed)
   // and after a cancel.
   bool IsDue() const;
-  // Due, or being delivered, and not cancelled.
+  // Due, or being delivered on another thread, and not cancelled.
   bool IsPending() const;
 
   // Left to the owner's own use: the library never takes it.
@@ -58,6 +64,8 @@ class ConnectionBlock {
 
   // The attempt's whole state in one word, so that a cancel and a re-arm cannot interleave.
   std::atomic<uint8_t> connected_;
+  // The thread that runs the completion while it runs: to it the attempt is no longer pending.
+  std::atomic<std::thread::id> deliverer_{};
 };
 
 // Keeps the completion from running: the work in flight goes on and its result is dropped,
@@ -68,9 +76,10 @@ void CancelConnect(const boost::weak_ptr<ConnectionBlock>& handle);
 
 // Whether the attempt's outcome is still to come: true from Connect until its completion has
 // returned, false once it has returned, from the moment CancelConnect returns, and for an empty
-// or expired handle. An owner that re-arms the block in its completion (the protocol client,
-// for its upgrade) keeps it pending without a gap until the further step's outcome has been
-// delivered or cancelled. Never waits on a lock.
+// or expired handle. Inside the completion, on the thread that runs it, false: that outcome is
+// no longer to come (other threads still read true until it returns). An owner that re-arms
+// the block in its completion (the protocol client, for its upgrade) keeps it pending without
+// a gap until the further step's outcome has been delivered or cancelled. Never waits on a lock.
 bool IsConnectPending(const boost::weak_ptr<ConnectionBlock>& handle);
 
 }  // namespace sock

@@ -30,15 +30,16 @@ bool TcpSocket::Abandoned() const {
 boost::weak_ptr<ConnectionBlock> TcpSocket::Connect(const ProxyParams& proxy,
                                                     const std::string& host, uint16_t port,
                                                     Completion completion) {
-  if (!proxy.IsValid()) {
-    // From the I/O context like every other outcome: a completion that connects again on
-    // failure then runs one level deep, not once more inside each Connect.
-    boost::asio::post(strand_, [completion = std::move(completion)] {
-      completion(InvalidArgument(), boost::shared_ptr<ConnectionBlock>());
-    });
-    return {};
-  }
   const auto block = boost::make_shared<ConnectionBlock>(true);
+  if (!proxy.IsValid()) {
+    // From the I/O context and through the block like every other outcome: a completion that
+    // connects again on failure runs one level deep, and a cancel before delivery means no
+    // completion. The completion still gets no block: no connect of it can go on.
+    boost::asio::post(strand_, [block, completion = std::move(completion)] {
+      block->Deliver([&] { completion(InvalidArgument(), boost::shared_ptr<ConnectionBlock>()); });
+    });
+    return block;
+  }
   block_ = block;
   has_block_ = true;
   // Every path ends here; the block makes the completion one-shot and cancellable. No lock is

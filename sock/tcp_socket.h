@@ -29,9 +29,9 @@ class TcpSocket : public Socket {
 
   boost::asio::ip::tcp::socket& GetSocket() override;
 
-  // The completion never runs inside Connect: every outcome comes from the I/O context, invalid
-  // settings too (EINVAL and an empty block; the handle is then empty). The object must be
-  // owned by a boost::shared_ptr.
+  // The completion never runs inside Connect: every outcome comes from the I/O context through
+  // the returned handle's block, invalid settings too (EINVAL, and the completion gets an empty
+  // block). The object must be owned by a boost::shared_ptr.
   boost::weak_ptr<ConnectionBlock> Connect(const ProxyParams& proxy, const std::string& host,
                                            uint16_t port, Completion completion);
 

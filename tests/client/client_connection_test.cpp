@@ -1,11 +1,14 @@
 // Connection set-up, the upgrade handshake and the receive loop against the fake server.
 #include <algorithm>
 #include <cerrno>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "support/fake_proxy/echo_server.h"
 #include "support/fake_proxy/proxy_scripts.h"
 #include "support/fake_proxy/scripted_peer.h"
 #include "tests/client/connection_fixture.h"
@@ -229,6 +232,82 @@ TEST_F(ConnectionTest, ACallbackThatRetriesOnFailureRunsOneLevelDeep) {
   EXPECT_EQ(ran_inside_connect, 0);
   EXPECT_EQ(other_errors, 0);
   EXPECT_EQ(server_.ConnectionCount(), 0u);
+}
+
+// Refused proxy settings end like any other connect: the handle reads pending until the
+// callback has run, and a cancel before that means no callback, so that a caller may destroy
+// what its callback is bound to once it has cancelled (as the monitor's window does).
+TEST_F(ConnectionTest, RefusedSettingsKeepTheHandleUntilTheCallbackAndHonourACancel) {
+  const boost::system::error_code einval(EINVAL, boost::system::generic_category());
+  const sock::ProxyParams refused[] = {
+      {1, "", 3128, false, "", ""}, {2, "proxy", 0, false, "", ""}, {7, "proxy", 1, false, "", ""}};
+  for (const sock::ProxyParams& proxy : refused) {
+    SCOPED_TRACE(proxy.type_);
+    std::optional<boost::system::error_code> result;
+    bool pending_inside = true;
+    boost::weak_ptr<sock::ConnectionBlock> handle;
+    handle = client_->Connect(proxy, "127.0.0.1", server_.port(), true, [&](const boost::system::error_code& error) {
+      result = error;
+      pending_inside = sock::IsConnectPending(handle);
+    });
+    EXPECT_TRUE(sock::IsConnectPending(handle)) << "the callback is still to come";
+    ASSERT_TRUE(server_.Await([&] { return result.has_value(); }));
+    EXPECT_EQ(*result, einval);
+    EXPECT_FALSE(pending_inside);
+    EXPECT_FALSE(sock::IsConnectPending(handle));
+
+    int calls = 0;
+    auto owner = std::make_unique<int>(0);
+    const boost::weak_ptr<sock::ConnectionBlock> cancelled =
+        client_->Connect(proxy, "127.0.0.1", server_.port(), true,
+                         [&calls, target = owner.get()](const boost::system::error_code&) {
+                           ++calls;
+                           ++*target;
+                         });
+    sock::CancelConnect(cancelled);
+    EXPECT_FALSE(sock::IsConnectPending(cancelled));
+    owner.reset();
+    // The attempt's block goes once its posted outcome has been dropped.
+    ASSERT_TRUE(server_.Await([&] { return cancelled.expired(); }));
+    EXPECT_EQ(calls, 0);
+  }
+  EXPECT_EQ(server_.ConnectionCount(), 0u);
+}
+
+// Inside its own callback, the handle of the attempt being delivered reads not pending,
+// whatever the outcome: a callback that connects again once its attempt is over does so.
+TEST_F(ConnectionTest, TheHandleReadsNotPendingInsideItsOwnCallback) {
+  const fake_proxy::RefusingPort refusing;
+  const struct {
+    const char* name;
+    sock::ProxyParams proxy;
+    bool upgrade;
+    bool refused_port;
+    bool succeeds;
+  } cases[] = {
+      {"connected, no upgrade", sock::ProxyParams(), false, false, true},
+      {"upgraded", sock::ProxyParams(), true, false, true},
+      {"connection refused", sock::ProxyParams(), true, true, false},
+      {"refused settings", sock::ProxyParams(1, "", 3128, false, "", ""), true, false, false},
+  };
+  server_.SetUpgradeReply(UpgradeReply{});
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const uint16_t port = c.refused_port ? refusing.port() : server_.port();
+    std::optional<boost::system::error_code> first;
+    std::optional<boost::system::error_code> again;
+    boost::weak_ptr<sock::ConnectionBlock> handle;
+    handle = client_->Connect(c.proxy, "127.0.0.1", port, c.upgrade, [&](const boost::system::error_code& error) {
+      first = error;
+      if (sock::IsConnectPending(handle)) return;
+      client_->Connect(sock::ProxyParams(), "127.0.0.1", server_.port(), true,
+                       [&](const boost::system::error_code& error) { again = error; });
+    });
+    ASSERT_TRUE(server_.Await([&] { return first.has_value() && again.has_value(); }))
+        << "first " << (first ? first->message() : "none") << ", again " << (again ? again->message() : "none");
+    EXPECT_EQ(!*first, c.succeeds) << first->message();
+    EXPECT_EQ(*again, boost::system::error_code());
+  }
 }
 
 TEST_F(ConnectionTest, WithoutUpgradeFramesFlowAtOnce) {

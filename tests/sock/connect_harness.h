@@ -48,6 +48,7 @@ struct Outcome {
   boost::system::error_code error;
   boost::shared_ptr<sock::ConnectionBlock> block;
   bool connected_seen = true;  // connected_ as the completion saw it
+  bool pending_inside = true;  // sock::IsConnectPending on the attempt's handle, inside the completion
 };
 
 class Harness {
@@ -58,13 +59,16 @@ class Harness {
     return boost::make_shared<SeamSocket>(io_, strand_, std::move(names));
   }
 
-  sock::TcpSocket::Completion Record(Outcome& outcome) {
-    return [&outcome](const boost::system::error_code& error,
-                      const boost::shared_ptr<sock::ConnectionBlock>& block) {
+  // `handle`, when given, is the attempt's handle, set by the test once Connect has returned.
+  sock::TcpSocket::Completion Record(Outcome& outcome,
+                                     const boost::weak_ptr<sock::ConnectionBlock>* handle = nullptr) {
+    return [&outcome, handle](const boost::system::error_code& error,
+                              const boost::shared_ptr<sock::ConnectionBlock>& block) {
       ++outcome.calls;
       outcome.error = error;
       outcome.block = block;
       if (block) outcome.connected_seen = block->IsDue();
+      if (handle) outcome.pending_inside = sock::IsConnectPending(*handle);
     };
   }
 

@@ -35,8 +35,9 @@ TEST(ConnectionBlock, NoReadAfterACancelSeesPendingWhileAnotherThreadRearms) {
   EXPECT_EQ(pending_after_cancel, 0);
 }
 
-// Delivery: one caller runs the completion, which finds the flag clear; other threads see the
-// attempt pending until it returns, or no longer once it is cancelled.
+// Delivery: one caller runs the completion, which finds the flag clear and the attempt no longer
+// pending; other threads see the attempt pending until it returns, or no longer once it is
+// cancelled.
 TEST(ConnectionBlock, DeliveryRunsOnceAndStaysPendingUntilItReturns) {
   auto block = boost::make_shared<sock::ConnectionBlock>(true);
   const boost::weak_ptr<sock::ConnectionBlock> handle = block;
@@ -45,12 +46,18 @@ TEST(ConnectionBlock, DeliveryRunsOnceAndStaysPendingUntilItReturns) {
   EXPECT_TRUE(block->Deliver([&] {
     ++runs;
     EXPECT_FALSE(block->IsDue());
+    // To the completion itself, the outcome it delivers is no longer to come.
+    EXPECT_FALSE(sock::IsConnectPending(handle));
     std::thread([&] { pending_elsewhere = sock::IsConnectPending(handle); }).join();
     EXPECT_TRUE(block->Rearm());  // a further step: pending without a gap
+    EXPECT_TRUE(sock::IsConnectPending(handle));
   }));
   EXPECT_TRUE(pending_elsewhere);
   EXPECT_TRUE(sock::IsConnectPending(handle));
-  EXPECT_TRUE(block->Deliver([&] { ++runs; }));
+  EXPECT_TRUE(block->Deliver([&] {
+    ++runs;
+    EXPECT_FALSE(sock::IsConnectPending(handle));
+  }));
   EXPECT_FALSE(block->Deliver([&] { ++runs; }));
   EXPECT_EQ(runs, 2);
   EXPECT_FALSE(sock::IsConnectPending(handle));

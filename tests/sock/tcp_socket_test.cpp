@@ -43,7 +43,8 @@ TEST(TcpSocketDirect, ConnectsOnceAndCarriesBytesBothWays) {
     Harness h;
     auto socket = h.MakeSocket();
     Outcome outcome;
-    const auto handle = socket->Connect(sock::ProxyParams(), host, echo.port(), h.Record(outcome));
+    boost::weak_ptr<sock::ConnectionBlock> handle;
+    handle = socket->Connect(sock::ProxyParams(), host, echo.port(), h.Record(outcome, &handle));
     EXPECT_TRUE(sock::IsConnectPending(handle));
     ASSERT_TRUE(h.RunUntil([&] { return outcome.calls > 0; })) << host;
     h.Drain(std::chrono::milliseconds(50));
@@ -51,6 +52,7 @@ TEST(TcpSocketDirect, ConnectsOnceAndCarriesBytesBothWays) {
     EXPECT_FALSE(outcome.error) << outcome.error.message();
     EXPECT_EQ(outcome.block, handle.lock());
     EXPECT_FALSE(outcome.connected_seen);
+    EXPECT_FALSE(outcome.pending_inside) << "the attempt being delivered is no longer pending to its completion";
     EXPECT_FALSE(sock::IsConnectPending(handle));
     EXPECT_TRUE(socket->resolved_.empty()) << "literal and localhost need no resolution";
     EXPECT_TRUE(NoDelay(socket->GetSocket()));
@@ -184,9 +186,11 @@ TEST(TcpSocketDirect, ResolverFailureIsPassedOn) {
   EXPECT_EQ(outcome.error.category(), boost::asio::error::get_netdb_category());
 }
 
-// Refused settings are reported like every other outcome, from the I/O context: a completion
-// that connects again on failure then runs one level deep instead of once more inside each
-// Connect, until the stack runs out.
+// Refused settings are reported like every other outcome, from the I/O context and through
+// the handle's block: the handle reads pending until the completion has run (though not inside
+// it), and a cancel before delivery means no completion, so that a caller may destroy what its
+// completion is bound to once it has cancelled. A completion that connects again on failure
+// runs one level deep instead of once more inside each Connect, until the stack runs out.
 TEST(TcpSocketConnect, InvalidSettingsFailFromTheIoContext) {
   const sock::ProxyParams invalid[] = {
       {1, "", 3128, false, "", ""}, {2, "proxy", 0, false, "", ""}, {7, "proxy", 1, false, "", ""}};
@@ -194,15 +198,42 @@ TEST(TcpSocketConnect, InvalidSettingsFailFromTheIoContext) {
     Harness h;
     auto socket = h.MakeSocket();
     Outcome outcome;
-    const auto handle = socket->Connect(proxy, "127.0.0.1", 80, h.Record(outcome));
+    boost::weak_ptr<sock::ConnectionBlock> handle;
+    handle = socket->Connect(proxy, "127.0.0.1", 80, h.Record(outcome, &handle));
     EXPECT_EQ(outcome.calls, 0) << "not inside Connect";
-    EXPECT_TRUE(handle.expired());
-    EXPECT_FALSE(sock::IsConnectPending(handle));
+    EXPECT_TRUE(sock::IsConnectPending(handle)) << "the completion is still to come";
     ASSERT_TRUE(h.RunUntil([&] { return outcome.calls > 0; }));
     EXPECT_EQ(outcome.error, boost::system::error_code(EINVAL, boost::system::generic_category()));
     EXPECT_FALSE(outcome.block);
+    EXPECT_FALSE(outcome.pending_inside);
     EXPECT_TRUE(h.Drain());
     EXPECT_EQ(outcome.calls, 1);
+    EXPECT_FALSE(sock::IsConnectPending(handle));
+  }
+}
+
+TEST(TcpSocketConnect, InvalidSettingsCancelledBeforeDeliveryNeverComplete) {
+  const sock::ProxyParams invalid[] = {
+      {1, "", 3128, false, "", ""}, {2, "proxy", 0, false, "", ""}, {7, "proxy", 1, false, "", ""}};
+  for (const auto& proxy : invalid) {
+    Harness h;
+    int calls = 0;
+    // What the completion is bound to goes once the attempt is cancelled: a completion that ran
+    // all the same would write into freed memory.
+    auto owner = std::make_unique<int>(0);
+    const auto handle =
+        h.MakeSocket()->Connect(proxy, "127.0.0.1", 80, [&calls, target = owner.get()](
+                                                            const boost::system::error_code&,
+                                                            const boost::shared_ptr<sock::ConnectionBlock>&) {
+          ++calls;
+          ++*target;
+        });
+    sock::CancelConnect(handle);
+    EXPECT_FALSE(sock::IsConnectPending(handle));
+    owner.reset();
+    EXPECT_TRUE(h.Drain());
+    EXPECT_EQ(calls, 0);
+    EXPECT_TRUE(handle.expired());
   }
 }
 
