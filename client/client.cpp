@@ -79,6 +79,7 @@ void Client::CloseConnection() {
   session->ended = true;
   session->connecting = false;
   session->DropQueue();
+  StopStallWatch(*session);
   // Closed on the strand, where the session's reads and writes run; an operation in flight
   // completes with operation_aborted.
   session->socket->Close();

@@ -48,14 +48,17 @@ class Session;
 // frame that announces a larger body disconnects the client.
 inline constexpr size_t kMaxUpgradeReply = 16 * 1024;
 inline constexpr uint32_t kMaxFrameBody = 64u << 20;
-// Output bound: the bytes one session may hold that its peer has not taken yet, behind the head
-// of the line, the first frame (or Send) that the peer has not wholly taken; bytes the socket
-// has accepted no longer count, and the head goes out whatever its size. A frame or Send that
-// would pass the bound fails the session as a failed write does, and its requests end with
-// code 10 (see Connect); so a peer that stops reading fails the session once that much waits
-// behind what it stopped at, and a peer that reads takes a frame larger than the bound and the
-// frames made after it alike. Small frames count as one head while they fit in 64 KiB.
-inline constexpr size_t kMaxQueuedBytes = size_t{32} << 20;
+// Output bounds. A peer that reads takes what it is sent in any order and of any size: a
+// session fails only when bytes wait on its socket and the peer has taken none of them for the
+// write stall period (kWriteStallPeriod unless SetWriteStallPeriod set another), counted from
+// the last bytes it took, as a send time-out is; or, as the memory guard, when a frame or Send
+// would make the bytes its peer has not taken pass kMaxUntakenBytes. The session then fails
+// as a failed write does, and its requests end with code 10 (see Connect). A session holds
+// those bytes and at most two blocks of WriteQueue::kBlockSize more: what the peer has taken is
+// freed as it goes, and a failed or ended session frees everything once its write in flight
+// has completed.
+inline constexpr size_t kMaxUntakenBytes = size_t{1} << 30;
+inline constexpr std::chrono::seconds kWriteStallPeriod{60};
 
 class Client : public boost::enable_shared_from_this<Client> {
  public:
@@ -76,10 +79,12 @@ class Client : public boost::enable_shared_from_this<Client> {
   // Otherwise the callback never runs inside Connect: every outcome, refused proxy settings
   // included, comes from the I/O context, so a callback that connects again on failure runs
   // one level deep. The handle reads pending (sock::IsConnectPending) from Connect until the
-  // callback has returned, without a gap across the upgrade step, or until it is cancelled.
+  // callback has returned, without a gap across the upgrade step, or until it is cancelled;
+  // inside the callback, on the thread that runs it, it reads not pending (other threads read
+  // pending until the callback has returned), so a callback may reconnect on that reading.
   // Requests made while the session connects wait in its queue: they go out after the upgrade
   // request once the connect succeeds (the upgrade request is always the first bytes on the
-  // wire), and a connect that fails (or a session whose queue passes kMaxQueuedBytes) ends
+  // wire), and a connect that fails (or a session whose queue passes kMaxUntakenBytes) ends
   // the session through Disconnect, so they complete with code 10 before the callback runs.
   // A connect cancelled through its handle before it connected leaves them to their time-outs
   // or the next Connect or Disconnect. No lock of the socket library's is held around the
@@ -144,6 +149,10 @@ class Client : public boost::enable_shared_from_this<Client> {
     send();
     return table.CreateWithCallback(sequence_, callback);
   }
+
+  // How long bytes may wait on the socket while the peer takes none of them (kWriteStallPeriod
+  // unless set); a watch already running counts with the new period from the peer's last bytes.
+  void SetWriteStallPeriod(std::chrono::steady_clock::duration period);
 
   // Sets the destruction guard, then sweeps the tables and ends the session. The destructor
   // calls it; a derived class calls it first thing in its own destructor, so that no callback
@@ -214,14 +223,23 @@ class Client : public boost::enable_shared_from_this<Client> {
   // The send path (client_send.cpp): frames go to the current session's queue; the write
   // pump on the strand sends the whole queue as one write.
   void AppendFrame(quarvex::Message message, const uint8_t* payload, size_t size);
-  // Whether `size` more bytes fit the current session's bound; when they do not, the session
-  // fails (OverflowSession) and nothing is queued.
+  // Whether `size` more bytes fit under kMaxUntakenBytes; when they do not, the session fails
+  // (FailSession) and nothing is queued.
   bool Admit(size_t size);
-  void OverflowSession(const boost::shared_ptr<Session>& session);
+  // Ends the session for its peer: nothing more is written, its buffers go, and from the strand
+  // Disconnect ends its requests and Disconnected is raised.
+  void FailSession(const boost::shared_ptr<Session>& session);
   void QueueWrite(const boost::shared_ptr<Session>& session);
   void StartWrite(const boost::shared_ptr<Session>& session);
   void HandleWrite(const boost::shared_ptr<Session>& session, const boost::system::error_code& error, size_t size);
+  // The socket took `size` bytes.
+  void Took(const boost::shared_ptr<Session>& session, size_t size);
   void FailWrite(const boost::shared_ptr<Session>& session);
+  // The stall watch: armed when bytes start to wait on the socket, stopped when none wait.
+  void WatchStall(const boost::shared_ptr<Session>& session);
+  void ArmStallCheck(const boost::shared_ptr<Session>& session, std::chrono::steady_clock::time_point due);
+  void HandleStallCheck(const boost::shared_ptr<Session>& session);
+  static void StopStallWatch(Session& session);
   void SetNonBlocking(const boost::shared_ptr<Session>& session);
 
   // Send builders of the request operations.
@@ -260,6 +278,7 @@ class Client : public boost::enable_shared_from_this<Client> {
   // The inflate stream (`zstream_`) and buffer (`inflatebuffer_`) of the receive dispatch.
   DispatchBuffers dispatchbuffers_;
   std::atomic<uint64_t> byteswritten_{0};
+  std::chrono::steady_clock::duration writestallperiod_ = kWriteStallPeriod;
 };
 
 }  // namespace quarvex::client

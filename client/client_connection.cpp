@@ -283,7 +283,7 @@ void Client::EndReceiving(const boost::shared_ptr<Session>& session) {
 
 bool Client::Ended(const boost::shared_ptr<Session>& session) const {
   // A session whose queue failed while it connected never reports success: the failure ends
-  // it from the strand (OverflowSession).
+  // it from the strand (FailSession).
   return session->ended || session->writefailed || session != session_ || destroying_;
 }
 
@@ -303,7 +303,7 @@ void Client::FailConnect(const boost::shared_ptr<Session>& session, const std::f
 void Client::OpenSession(const boost::shared_ptr<Session>& session) {
   if (Ended(session)) return;
   session->connecting = false;
-  if (!session->writequeue.empty()) QueueWrite(session);
+  if (!session->writequeue.Empty()) QueueWrite(session);
 }
 
 void Client::RaiseDisconnected(const boost::shared_ptr<Session>& session) {

@@ -1,15 +1,13 @@
 // The send path: frames numbered by the sequence counter, collected in the current session's
-// queue; the write pump on the strand sends the whole queue as one write, so that frames made
-// while a write is in flight go out together with the next one. The pump writes piece by piece
-// and counts what the socket accepted, so that only what the peer has not taken, behind the
-// frame at the head of the line, counts against the session's bound.
+// queue; the write pump on the strand hands the socket everything queued, so that frames made
+// while a write is in flight go out together with the next one. The pump counts what the socket
+// accepted: the queue frees it, and the stall watch sees that the peer reads.
+#include <chrono>
 #include <cstdint>
-#include <vector>
 
 #include <boost/asio/bind_executor.hpp>
 #include <boost/asio/buffer.hpp>
 #include <boost/asio/post.hpp>
-#include <boost/asio/write.hpp>
 
 #include "client/client.h"
 #include "client/message_header.h"
@@ -22,10 +20,9 @@ void Client::AppendFrame(quarvex::Message message, const uint8_t* payload, size_
   if (!Admit(MessageHeader::kSize + size)) return;
   const MessageHeader header(static_cast<uint32_t>(size), false, false, message, sequence_);
   const auto bytes = header.Encode();
-  std::vector<char>& queue = session_->writequeue;
-  queue.insert(queue.end(), reinterpret_cast<const char*>(bytes.data()),
-               reinterpret_cast<const char*>(bytes.data()) + bytes.size());
-  if (size != 0) queue.insert(queue.end(), reinterpret_cast<const char*>(payload), reinterpret_cast<const char*>(payload) + size);
+  WriteQueue& queue = session_->writequeue;
+  queue.Append(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  queue.Append(reinterpret_cast<const char*>(payload), size);
   QueueWrite(session_);
 }
 
@@ -33,22 +30,20 @@ bool Client::Admit(size_t size) {
   const boost::shared_ptr<Session>& session = session_;
   // Nothing more is written on a session whose write failed: its frames are not kept.
   if (session->writefailed) return false;
-  // At the head of the line a frame of any size goes out: only what waits behind the head is
-  // bounded, so a peer that reads takes a large frame and what follows it alike.
-  if (session->Untaken() == 0 || (size <= kMaxQueuedBytes && session->BehindHead() <= kMaxQueuedBytes - size)) {
-    session->Admitted(size);
-    return true;
-  }
-  OverflowSession(session);
+  // Only the memory guard refuses bytes here; a peer that stops reading is found by the stall
+  // watch, so one that reads takes frames of any size in any order.
+  if (size <= kMaxUntakenBytes && session->writequeue.Size() <= kMaxUntakenBytes - size) return true;
+  FailSession(session);
   return false;
 }
 
-void Client::OverflowSession(const boost::shared_ptr<Session>& session) {
-  // The peer does not take what it is sent (or the connect never ends): the session fails as
-  // a failed write does, and its memory goes at once. Its requests end with code 10 once the
-  // request that passed the bound is registered, from the strand.
+void Client::FailSession(const boost::shared_ptr<Session>& session) {
+  // The session fails as a failed write does, and its memory goes at once (the blocks of a
+  // write in flight with its completion). Its requests end with code 10 from the strand: a
+  // request that passed the guard is registered by then.
   session->writefailed = true;
-  std::vector<char>().swap(session->writequeue);
+  session->DropQueue();
+  StopStallWatch(*session);
   session->socket->Close();
   const boost::shared_ptr<Client> self = weak_from_this().lock();
   if (!self) return;
@@ -74,18 +69,18 @@ void Client::Send(const char* data1, size_t size1, const char* data2, size_t siz
                   const char* data4, size_t size4) {
   ClientLock lock(mutex_);
   if (destroying_) return;
-  // The pieces' total, saturated: whatever passes the bound fails alike.
+  // The pieces' total, saturated: whatever passes the guard fails alike.
   size_t total = 0;
   for (const size_t piece : {size1, data2 ? size2 : 0, data3 ? size3 : 0, data4 ? size4 : 0}) {
     total = piece > SIZE_MAX - total ? SIZE_MAX : total + piece;
   }
   if (!Admit(total)) return;
-  std::vector<char>& queue = session_->writequeue;
-  queue.insert(queue.end(), data1, data1 + size1);
-  if (data2) queue.insert(queue.end(), data2, data2 + size2);
-  if (data3) queue.insert(queue.end(), data3, data3 + size3);
-  if (data4) queue.insert(queue.end(), data4, data4 + size4);
-  if (!queue.empty()) QueueWrite(session_);
+  WriteQueue& queue = session_->writequeue;
+  queue.Append(data1, size1);
+  if (data2) queue.Append(data2, size2);
+  if (data3) queue.Append(data3, size3);
+  if (data4) queue.Append(data4, size4);
+  if (!queue.Empty()) QueueWrite(session_);
 }
 
 void Client::QueueWrite(const boost::shared_ptr<Session>& session) {
@@ -102,45 +97,40 @@ void Client::QueueWrite(const boost::shared_ptr<Session>& session) {
 }
 
 void Client::StartWrite(const boost::shared_ptr<Session>& session) {
+  session->inflight = 0;
   if (session->writefailed) {
-    session->writebuffer.clear();
-    session->writetaken = 0;
+    session->writequeue.DropAfter(0);
     session->writing = false;
     return;
   }
   auto& socket = session->socket->GetSocket();
   while (true) {
-    // The write in flight is done: the queue becomes the next one.
-    if (session->writetaken == session->writebuffer.size()) {
-      session->writebuffer.clear();
-      session->writetaken = 0;
-      session->writebuffer.swap(session->writequeue);
-      if (session->writebuffer.empty()) {
-        session->writing = false;
-        return;
-      }
+    if (session->writequeue.Empty()) {
+      session->writing = false;
+      StopStallWatch(*session);
+      return;
     }
     // Once connected the socket is non-blocking: the bytes usually leave in place, which saves
     // the reactor a turn for the write's completion. What the socket does not take is written
     // asynchronously.
     if (!socket.non_blocking()) break;
     boost::system::error_code error;
-    const size_t sent = socket.write_some(boost::asio::buffer(session->writebuffer) + session->writetaken, error);
+    const size_t sent = socket.write_some(session->writequeue.Front(), error);
     if (error == boost::asio::error::would_block || error == boost::asio::error::try_again) break;
     if (error) {
       FailWrite(session);
       return;
     }
-    session->writetaken += sent;
-    session->Taken(sent);
-    byteswritten_ += sent;
-    if (session->writetaken < session->writebuffer.size()) break;
+    Took(session, sent);
   }
+  const WriteQueue::Buffers buffers = session->writequeue.Front();
+  session->inflight = buffers.Reach();
+  WatchStall(session);
   const boost::shared_ptr<Client> self = shared_from_this();
   // Piece by piece rather than one composed write: each completion counts what the peer took.
-  socket.async_write_some(boost::asio::buffer(session->writebuffer) + session->writetaken,
-                          boost::asio::bind_executor(strand_, [self, session](const boost::system::error_code& error,
-                                                                              size_t size) {
+  socket.async_write_some(buffers, boost::asio::bind_executor(strand_, [self, session](
+                                                                          const boost::system::error_code& error,
+                                                                          size_t size) {
                             self->HandleWrite(session, error, size);
                           }));
 }
@@ -152,23 +142,77 @@ void Client::HandleWrite(const boost::shared_ptr<Session>& session, const boost:
     FailWrite(session);
     return;
   }
-  // The count and the bound see the same bytes as taken.
-  session->writetaken += size;
-  session->Taken(size);
-  byteswritten_ += size;
+  session->inflight = 0;
+  Took(session, size);
   StartWrite(session);
+}
+
+void Client::Took(const boost::shared_ptr<Session>& session, size_t size) {
+  session->writequeue.Consume(size);
+  byteswritten_ += size;
+  if (size != 0 && session->stallwatched) session->lastprogress = std::chrono::steady_clock::now();
 }
 
 void Client::FailWrite(const boost::shared_ptr<Session>& session) {
   // The failed bytes are dropped and nothing more is written on this session.
   session->writing = false;
   session->writefailed = true;
-  session->writebuffer.clear();
-  session->writetaken = 0;
-  session->writequeue.clear();
+  session->inflight = 0;
+  session->writequeue.DropAfter(0);
+  StopStallWatch(*session);
   boost::system::error_code ignored;
   session->socket->GetSocket().close(ignored);
   RaiseDisconnected(session);
+}
+
+void Client::SetWriteStallPeriod(std::chrono::steady_clock::duration period) {
+  ClientLock lock(mutex_);
+  writestallperiod_ = period;
+  if (session_->stallwatched) ArmStallCheck(session_, session_->lastprogress + period);
+}
+
+void Client::WatchStall(const boost::shared_ptr<Session>& session) {
+  if (session->stallwatched) return;
+  session->stallwatched = true;
+  session->lastprogress = std::chrono::steady_clock::now();
+  ArmStallCheck(session, session->lastprogress + writestallperiod_);
+}
+
+void Client::ArmStallCheck(const boost::shared_ptr<Session>& session, std::chrono::steady_clock::time_point due) {
+  session->stalltimer.expires_at(due);
+  // Weak: a watch must not keep a client or an ended session alive for a whole period.
+  const boost::weak_ptr<Client> weakclient = weak_from_this();
+  const boost::weak_ptr<Session> weaksession = session;
+  session->stalltimer.async_wait(
+      boost::asio::bind_executor(strand_, [weakclient, weaksession](const boost::system::error_code& error) {
+        if (error) return;
+        const boost::shared_ptr<Client> client = weakclient.lock();
+        const boost::shared_ptr<Session> session = weaksession.lock();
+        if (client && session) client->HandleStallCheck(session);
+      }));
+}
+
+void Client::HandleStallCheck(const boost::shared_ptr<Session>& session) {
+  ClientLock lock(mutex_);
+  // A watch stopped, or stopped and set again, after this check had come due.
+  if (!session->stallwatched || session->stalltimer.expiry() > std::chrono::steady_clock::now()) return;
+  if (session->writefailed || session->ended || session->writequeue.Empty()) {
+    StopStallWatch(*session);
+    return;
+  }
+  // The period counts from the last bytes the peer took, not from when the watch was set.
+  const auto due = session->lastprogress + writestallperiod_;
+  if (std::chrono::steady_clock::now() < due) {
+    ArmStallCheck(session, due);
+    return;
+  }
+  FailSession(session);
+}
+
+void Client::StopStallWatch(Session& session) {
+  if (!session.stallwatched) return;
+  session.stallwatched = false;
+  session.stalltimer.cancel();
 }
 
 }  // namespace quarvex::client

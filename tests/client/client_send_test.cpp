@@ -6,25 +6,77 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <malloc.h>
+#include <sys/mman.h>
+
 #include <algorithm>
+#include <chrono>
+#include <cstdint>
 #include <cstring>
 #include <future>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
 
-#include "client/schema/receivers_generated.h"
+#include "client/schema/files_generated.h"
+#include "client/write_queue.h"
 #include "support/fake_server/loopback_socket.h"
 #include "support/io_threads/io_threads.h"
 #include "tests/client/connection_fixture.h"
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define QUARVEX_SANITIZER_ALLOCATOR 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define QUARVEX_SANITIZER_ALLOCATOR 1
+#endif
+#endif
+#ifdef QUARVEX_SANITIZER_ALLOCATOR
+// The sanitizers' allocators count what is in use (GCC ships no header for it).
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
+#endif
 
 namespace quarvex::client::testing {
 namespace {
 
 using quarvex::test::Bytes;
 using quarvex::test::Frame;
+
+// The bytes this program has allocated and not freed yet.
+size_t AllocatedBytes() {
+#ifdef QUARVEX_SANITIZER_ALLOCATOR
+  return __sanitizer_get_current_allocated_bytes();
+#else
+  const struct mallinfo2 info = mallinfo2();
+  return info.uordblks + info.hblkhd;
+#endif
+}
+
+// What the test and the client allocate besides the queued bytes: records, requests, futures.
+constexpr size_t kSlack = 1u << 20;
+
+// Read-only zero pages that nothing touches: pieces of any size that cost the test no memory.
+class ZeroPages {
+ public:
+  explicit ZeroPages(size_t size)
+      : size_(size), data_(::mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0)) {}
+  ~ZeroPages() {
+    if (data_ != MAP_FAILED) ::munmap(data_, size_);
+  }
+  ZeroPages(const ZeroPages&) = delete;
+  ZeroPages& operator=(const ZeroPages&) = delete;
+
+  const char* data() const { return data_ == MAP_FAILED ? nullptr : static_cast<const char*>(data_); }
+
+ private:
+  size_t size_;
+  void* data_;
+};
 
 TEST_F(ConnectionTest, FramesQueuedDuringAWriteFollowInOrder) {
   ASSERT_EQ(Connect(), boost::system::error_code());
@@ -158,30 +210,26 @@ TEST_F(ConnectionTest, FailedWriteOfAnEarlierConnectionLeavesTheNextOpen) {
   EXPECT_EQ(CountEvents("Disconnected"), 0);
 }
 
-// To a peer that takes nothing (a listener that never reads), a session holds no more than
-// kMaxQueuedBytes that the peer has not taken behind the piece it stopped at, connected or
-// still waiting for its upgrade reply: the Send that passes the bound fails the session as a
-// failed write does. A first piece larger than the bound is let through alone, and what
-// follows it fails the session once it passes the bound.
-// Disconnected is raised once, the waiting request ends with code 10, an upgrade still
-// awaited ends with connection_aborted, and nothing more is queued or written on that session.
-TEST_F(ConnectionTest, AQueueThatPassesItsBoundFailsTheSession) {
-  const std::vector<char> piece(1u << 20, 0);
-  const std::vector<char> oversize(kMaxQueuedBytes + piece.size(), 0);
+// A Send that would make what the peer has not taken pass the memory guard fails the session
+// at once and copies nothing, connected or still waiting for the upgrade reply: Disconnected
+// is raised once, the waiting request ends with code 10, an upgrade still awaited ends with
+// connection_aborted, and nothing more is queued or written on that session. The pieces are
+// untouched pages of a mapping, so the test itself needs no such memory.
+TEST_F(ConnectionTest, ASendPastTheMemoryGuardFailsTheSession) {
+  const ZeroPages pages(kMaxUntakenBytes + 1);
+  ASSERT_TRUE(pages.data());
   const struct {
     const char* name;
     bool upgrade;
-    size_t first;  // a piece sent before the request, 0: none
-  } cases[] = {{"connected", false, 0},
-               {"awaiting the upgrade reply", true, 0},
-               {"connected, a first piece over the bound", false, oversize.size()},
-               {"awaiting the upgrade reply, a first piece over the bound", true, oversize.size()}};
+    std::vector<size_t> pieces;
+  } cases[] = {{"connected, one piece", false, {kMaxUntakenBytes + 1}},
+               {"connected, two pieces that pass it together", false, {kMaxUntakenBytes / 2 + 1, kMaxUntakenBytes / 2}},
+               {"awaiting the upgrade reply", true, {kMaxUntakenBytes + 1}}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const quarvex::test::LoopbackSocket listener(true);
     ASSERT_NE(listener.port(), 0);
     client_->Clear();
-    const uint64_t before = client_->GetBytesWritten();
     std::optional<boost::system::error_code> connected;
     client_->Connect(sock::ProxyParams(), "127.0.0.1", listener.port(), c.upgrade,
                      [&](const boost::system::error_code& error) { connected = error; });
@@ -189,36 +237,25 @@ TEST_F(ConnectionTest, AQueueThatPassesItsBoundFailsTheSession) {
       ASSERT_TRUE(server_.Await([&] { return connected.has_value(); }));
       ASSERT_EQ(*connected, boost::system::error_code());
     }
-    // The bytes of the pieces that the session took, judged by the poll right after each.
-    size_t admitted = 0;
-    const auto give = [&](const char* data, size_t size) {
-      client_->Send(data, size);
-      io_.restart();
-      io_.poll();
-      if (CountEvents("Disconnected") == 0) admitted += size;
-    };
-    if (c.first != 0) {
-      give(oversize.data(), c.first);
-      EXPECT_EQ(CountEvents("Disconnected"), 0) << "the session held nothing else";
-    }
-    // A kind whose time-out (300 s) no slow machine reaches: this request must end by the
-    // bound, with code 10. Its few bytes are left out of `admitted`.
+    // A kind whose time-out (300 s) no slow machine reaches: it must end by the guard.
     boost::unique_future<ADDFILERESPONSE> waiting = client_->AddFile("", "", 0, 0, 0, false);
     io_.restart();
     io_.poll();
-    while (CountEvents("Disconnected") == 0 && admitted < 4 * kMaxQueuedBytes) give(piece.data(), piece.size());
-    EXPECT_EQ(CountEvents("Disconnected"), 1);
-    // The session held no more than the bound beyond what the kernel took and the piece at the
-    // head of the line, and the kernel's buffers took far less than the bound.
     const uint64_t written = client_->GetBytesWritten();
-    EXPECT_LE(admitted, (written - before) + kMaxQueuedBytes + std::max(piece.size(), c.first));
-    EXPECT_LT(admitted, 2 * kMaxQueuedBytes + c.first);
-    ASSERT_TRUE(waiting.is_ready());
+    const size_t before = AllocatedBytes();
+    if (c.pieces.size() == 1) {
+      client_->Send(pages.data(), c.pieces[0]);
+    } else {
+      client_->Send(pages.data(), c.pieces[0], pages.data(), c.pieces[1]);
+    }
+    EXPECT_LT(AllocatedBytes(), before + kSlack) << "nothing was copied";
+    ASSERT_TRUE(server_.Await([&] { return waiting.is_ready() && CountEvents("Disconnected") > 0; }));
     EXPECT_EQ(waiting.get().error.code, 10);
     if (c.upgrade) {
       ASSERT_TRUE(server_.Await([&] { return connected.has_value(); }));
       EXPECT_EQ(*connected, boost::system::errc::make_error_code(boost::system::errc::connection_aborted));
     }
+    const std::vector<char> piece(1024, 0);
     client_->Send(piece.data(), piece.size());
     boost::unique_future<KEEPALIVERESPONSE> later = client_->KeepAlive();
     io_.restart();
@@ -228,32 +265,53 @@ TEST_F(ConnectionTest, AQueueThatPassesItsBoundFailsTheSession) {
   }
 }
 
-// A request larger than the bound goes out when the session holds nothing else, and the
-// requests made after it go out behind it while the peer reads, however soon they come: only
-// what waits behind the head of the line counts. Each case has a server of its own, which the
-// test has answer every request as soon as it is made (the replies carry the sequence numbers
-// the requests get), so that no request's time-out depends on how fast the machine moves the
-// bytes; the test then waits for the bytes themselves.
-TEST_F(ConnectionTest, RequestsAfterALargeOneGoOutWhileThePeerReads) {
-  constexpr uint16_t kAddPluginMessage = 79;
+// Requests of any size, in any order and however soon they follow each other, go out while
+// the peer reads: no bound judged at the moment a request is made fails a session whose peer
+// takes its bytes. Each case has a server of its own that answers every AddFile as it arrives,
+// after checking its path; AddFile waits 300 s for its reply, which no slow machine reaches,
+// and the test waits for the replies, so nothing here depends on how fast the bytes move.
+TEST_F(ConnectionTest, RequestsOfAnySizeInAnyOrderGoOutWhileThePeerReads) {
+  constexpr uint16_t kAddFileMessage = 0;
   constexpr size_t kMiB = 1u << 20;
-  enum class Then { kAtOnce, kAfterOnePoll, kAfterItWasWritten };
+  enum class When { kAtOnce, kAfterOnePoll, kOnceTheOthersWereAnswered };
+  struct Request {
+    size_t path;  // bytes of its path; 0: a small request
+    When when = When::kAtOnce;
+  };
   const struct {
     const char* name;
-    std::vector<size_t> plugins;  // the sizes of the large requests, back to back
-    Then then;                    // when the small request follows them
+    std::vector<Request> requests;
   } cases[] = {
-      {"33 MiB, then a small request at once", {33 * kMiB}, Then::kAtOnce},
-      {"33 MiB, then a small request after one poll", {33 * kMiB}, Then::kAfterOnePoll},
-      {"33 MiB, then a small request once it was written", {33 * kMiB}, Then::kAfterItWasWritten},
-      {"40 MiB, then a small request after one poll", {40 * kMiB}, Then::kAfterOnePoll},
-      {"two of 17 MiB back to back, then a small request", {17 * kMiB, 17 * kMiB}, Then::kAtOnce},
+      {"a small request, then 33 MiB at once", {{0}, {33 * kMiB}}},
+      {"two of 33 MiB at once", {{33 * kMiB}, {33 * kMiB}}},
+      {"17 MiB, then 33 MiB at once", {{17 * kMiB}, {33 * kMiB}}},
+      {"33 MiB, a small one and 33 MiB at once", {{33 * kMiB}, {0}, {33 * kMiB}}},
+      {"ten of 20 MiB at once", std::vector<Request>(10, Request{20 * kMiB})},
+      {"33 MiB, then a small request at once", {{33 * kMiB}, {0}}},
+      {"33 MiB, then a small request after one poll", {{33 * kMiB}, {0, When::kAfterOnePoll}}},
+      {"33 MiB, then a small request once it was answered", {{33 * kMiB}, {0, When::kOnceTheOthersWereAnswered}}},
+      {"40 MiB, then a small request after one poll", {{40 * kMiB}, {0, When::kAfterOnePoll}}},
+      {"two of 17 MiB back to back, then a small request", {{17 * kMiB}, {17 * kMiB}, {0}}},
   };
-  std::vector<uint8_t> data(40 * kMiB);
-  for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<uint8_t>(i % 251);
+  std::string data(40 * kMiB, '\0');
+  for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<char>('a' + i % 23);
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    quarvex::test::FakeServer server;
+    // What the server found in each AddFile, in order of arrival: its path's size, and whether
+    // the path was the expected bytes.
+    std::mutex arrivedmutex;
+    std::vector<std::pair<size_t, bool>> arrived;
+    quarvex::test::FakeServer server(quarvex::test::FakeServer::Options{.record = false});
+    server.Reply(kAddFileMessage, [&](const Frame& frame, size_t) {
+      const auto* request = flatbuffers::GetRoot<quarvex::AddFileRequest>(frame.body.data());
+      const size_t size = request->path() ? request->path()->size() : SIZE_MAX;
+      const bool same = size <= data.size() && std::memcmp(request->path()->data(), data.data(), size) == 0;
+      {
+        std::lock_guard<std::mutex> lock(arrivedmutex);
+        arrived.emplace_back(size, same);
+      }
+      return quarvex::test::Answer{{Frame{kAddFileMessage, frame.sequence, {}}}};
+    });
     server.SetPump([this] {
       io_.poll();
       io_.restart();
@@ -264,55 +322,43 @@ TEST_F(ConnectionTest, RequestsAfterALargeOneGoOutWhileThePeerReads) {
     ASSERT_TRUE(server.Await([&] { return connected.has_value(); }));
     ASSERT_EQ(*connected, boost::system::error_code());
     client_->Clear();
-    client_->SetSequence(0);
-    uint16_t sequence = 0;
-    // `count` frames have arrived, or the session failed: then they never will.
-    const auto arrived = [&](size_t count) {
-      server.Await([&] { return server.WaitForFrameCount(count, {}) || CountEvents("Disconnected") > 0; },
-                   std::chrono::minutes(4));
-      return server.WaitForFrameCount(count, {});
-    };
     // Made before the first request: between it and the next poll, nothing but the requests.
-    std::vector<std::vector<uint8_t>> payloads;
-    for (const size_t size : c.plugins) payloads.emplace_back(data.begin(), data.begin() + size);
-    std::vector<boost::unique_future<ADDPLUGINRESPONSE>> added;
-    for (const std::vector<uint8_t>& payload : payloads) {
-      added.push_back(client_->AddPlugin("large", true, "", 1, payload));
-      server.Send(Frame{kAddPluginMessage, ++sequence, {}});
+    std::vector<std::string> paths;
+    for (const Request& request : c.requests) paths.emplace_back(data.substr(0, request.path));
+    const auto answered = [&](const std::vector<boost::unique_future<ADDFILERESPONSE>>& futures) {
+      return server.Await(
+          [&] {
+            return CountEvents("Disconnected") > 0 ||
+                   std::all_of(futures.begin(), futures.end(), [](const auto& f) { return f.is_ready(); });
+          },
+          std::chrono::minutes(4));
+    };
+    std::vector<boost::unique_future<ADDFILERESPONSE>> added;
+    for (size_t i = 0; i < paths.size(); ++i) {
+      if (c.requests[i].when == When::kAfterOnePoll) {
+        io_.restart();
+        io_.poll();
+      }
+      if (c.requests[i].when == When::kOnceTheOthersWereAnswered) {
+        ASSERT_TRUE(answered(added));
+      }
+      added.push_back(client_->AddFile(paths[i], "", 0, 0, 0, false));
     }
-    if (c.then == Then::kAfterOnePoll) {
-      io_.restart();
-      io_.poll();
-    }
-    if (c.then == Then::kAfterItWasWritten) {
-      ASSERT_TRUE(arrived(c.plugins.size()));
-    }
-    boost::unique_future<KEEPALIVERESPONSE> next = client_->KeepAlive();
-    server.Send(Frame{kKeepAliveMessage, ++sequence, {}});
-
-    if (!arrived(c.plugins.size() + 1)) {
-      // The requests' codes, "-" for one still waiting: 11 would be a time-out, 10 the bound.
-      std::string codes;
-      for (auto& request : added) codes += (request.is_ready() ? std::to_string(request.get().error.code) : "-") + " ";
-      codes += next.is_ready() ? std::to_string(next.get().error.code) : "-";
-      ADD_FAILURE() << "the session failed (" << CountEvents("Disconnected") << " Disconnected) or stalled; codes "
-                    << codes;
-      continue;
-    }
-    const std::vector<Frame> frames = server.Frames();
-    for (size_t i = 0; i < c.plugins.size(); ++i) {
-      EXPECT_EQ(frames[i].message, kAddPluginMessage);
-      const auto* request = flatbuffers::GetRoot<quarvex::AddPluginRequest>(frames[i].body.data());
-      ASSERT_NE(request->data(), nullptr);
-      ASSERT_EQ(request->data()->size(), c.plugins[i]);
-      EXPECT_EQ(std::memcmp(request->data()->data(), data.data(), c.plugins[i]), 0);
-      ASSERT_TRUE(WaitReady(added[i]));
-      EXPECT_EQ(added[i].get().error.code, 0);
-    }
-    EXPECT_EQ(frames.back().message, kKeepAliveMessage);
-    ASSERT_TRUE(WaitReady(next));
-    EXPECT_EQ(next.get().error.code, 0);
+    ASSERT_TRUE(answered(added));
+    std::string codes;
+    for (auto& request : added) codes += (request.is_ready() ? std::to_string(request.get().error.code) : "-") + " ";
+    EXPECT_EQ(codes, [&] {
+      std::string zeros;
+      for (size_t i = 0; i < added.size(); ++i) zeros += "0 ";
+      return zeros;
+    }()) << "the requests' codes (10: the session failed, -: still waiting)";
     EXPECT_EQ(CountEvents("Disconnected"), 0);
+    std::lock_guard<std::mutex> lock(arrivedmutex);
+    ASSERT_EQ(arrived.size(), c.requests.size());
+    for (size_t i = 0; i < arrived.size(); ++i) {
+      EXPECT_EQ(arrived[i].first, c.requests[i].path) << "request " << i;
+      EXPECT_TRUE(arrived[i].second) << "request " << i;
+    }
   }
 }
 
@@ -373,9 +419,8 @@ class PacedReader {
   uint16_t port_ = 0;
 };
 
-// A peer that reads slowly: 30 MiB sent, of which it reads 20 MiB, then 4 MiB more. Only the
-// bytes it has not taken count against the bound (here at most 14 MiB), so nothing is refused
-// and every byte arrives in order.
+// A peer that reads slowly: 30 MiB sent, of which it reads 20 MiB, then 4 MiB more. Nothing is
+// refused and every byte arrives in order.
 TEST(WriteBound, BytesThePeerTookNoLongerCount) {
   constexpr size_t kMiB = 1u << 20;
   PacedReader peer;
@@ -397,8 +442,6 @@ TEST(WriteBound, BytesThePeerTookNoLongerCount) {
   const std::vector<char> first = peer.Read(20 * kMiB);
   ASSERT_EQ(first.size(), 20 * kMiB);
   EXPECT_TRUE(std::equal(first.begin(), first.end(), data.begin()));
-  // The peer has taken 20 MiB; of them, at most the last write whose completion is still on its
-  // way (no more than a socket buffer) may not be counted yet: far less than the bound allows.
   client->Send(data.data() + 30 * kMiB, 4 * kMiB);
   const std::vector<char> rest = peer.Read(14 * kMiB);
   ASSERT_EQ(rest.size(), 14 * kMiB);
@@ -406,6 +449,114 @@ TEST(WriteBound, BytesThePeerTookNoLongerCount) {
   for (const std::string& event : client->Events()) EXPECT_NE(event, "Disconnected");
   client->Disconnect();
   threads.Join();
+}
+
+// A client on two I/O threads connected to a paced reader.
+struct ConnectedToAPacedReader {
+  ConnectedToAPacedReader() {
+    if (peer.port() == 0) return;
+    std::promise<boost::system::error_code> connected;
+    client->Connect(sock::ProxyParams(), "127.0.0.1", peer.port(), false,
+                    [&](const boost::system::error_code& error) { connected.set_value(error); });
+    if (!peer.Accept()) return;
+    std::future<boost::system::error_code> result = connected.get_future();
+    ok = result.wait_for(quarvex::test::kDefaultWait) == std::future_status::ready && !result.get();
+  }
+  ~ConnectedToAPacedReader() {
+    client->Disconnect();
+    threads.Join();
+  }
+
+  int Disconnected() const {
+    int count = 0;
+    for (const std::string& event : client->Events()) count += event == "Disconnected" ? 1 : 0;
+    return count;
+  }
+
+  PacedReader peer;
+  boost::asio::io_context io;
+  boost::shared_ptr<RecordingClient> client =
+      boost::make_shared<RecordingClient>(io, boost::make_shared<std::recursive_mutex>());
+  quarvex::test::IoThreads threads{io};
+  bool ok = false;
+};
+
+// A peer that reads a little at a time while far more than it takes at once waits, three sends
+// of 40 MiB made at once, under the default stall period: it is never failed, and every byte
+// arrives in order.
+TEST(WriteBound, ASlowReaderIsNeverFailed) {
+  constexpr size_t kMiB = 1u << 20;
+  ConnectedToAPacedReader t;
+  ASSERT_TRUE(t.ok);
+  std::vector<char> data(40 * kMiB);
+  for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<char>(i % 251);
+  for (int i = 0; i < 3; ++i) t.client->Send(data.data(), data.size());
+  for (size_t offset = 0; offset < 3 * data.size(); offset += 64 * 1024) {
+    const std::vector<char> piece = t.peer.Read(64 * 1024);
+    ASSERT_EQ(piece.size(), 64 * 1024u) << "at " << offset;
+    ASSERT_TRUE(std::equal(piece.begin(), piece.end(), data.begin() + offset % data.size())) << "at " << offset;
+  }
+  EXPECT_EQ(t.Disconnected(), 0);
+}
+
+// A peer that stops reading, from the start or after it took most of what it was sent: once
+// the stall period (set short here, once the peer has stopped) has passed with bytes waiting
+// and none taken, the session fails once: Disconnected is raised, the waiting request ends
+// with code 10, and nothing more is written. Meanwhile the client holds no more than what the
+// peer has not taken and two blocks; after the failure, nothing.
+TEST(WriteBound, APeerThatStopsReadingFailsTheSessionOnce) {
+  constexpr size_t kMiB = 1u << 20;
+  constexpr auto kStall = std::chrono::milliseconds(200);
+  const struct {
+    const char* name;
+    size_t first;   // sent at once
+    size_t read;    // of it, what the peer reads before it stops
+    size_t second;  // sent once it has stopped
+  } cases[] = {{"never reads", 24 * kMiB, 0, 24 * kMiB},
+               {"reads most of one write, then stops", 31 * kMiB, 30 * kMiB + kMiB / 2, 32 * kMiB}};
+  std::vector<char> data(32 * kMiB);
+  for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<char>(i % 251);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ConnectedToAPacedReader t;
+    ASSERT_TRUE(t.ok);
+    const size_t baseline = AllocatedBytes();
+    t.client->Send(data.data(), c.first);
+    if (c.read != 0) {
+      const std::vector<char> taken = t.peer.Read(c.read);
+      ASSERT_EQ(taken.size(), c.read);
+      ASSERT_TRUE(std::equal(taken.begin(), taken.end(), data.begin()));
+    }
+    // A kind whose time-out (300 s) no slow machine reaches: it must end by the stall.
+    boost::unique_future<ADDFILERESPONSE> waiting = t.client->AddFile("", "", 0, 0, 0, false);
+    t.client->Send(data.data(), c.second);
+    const auto stopped = std::chrono::steady_clock::now();
+    t.client->SetWriteStallPeriod(kStall);
+    // All the client may hold is what the socket has not taken (the AddFile frame's few bytes
+    // are in the slack), and two blocks.
+    const auto sent = static_cast<int64_t>(t.client->GetBytesWritten());
+    const auto held = static_cast<int64_t>(AllocatedBytes()) - static_cast<int64_t>(baseline);
+    EXPECT_LE(held, static_cast<int64_t>(c.first + c.second + 2 * WriteQueue::kBlockSize + kSlack) - sent);
+
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+    while (!waiting.is_ready() && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_TRUE(waiting.is_ready());
+    EXPECT_EQ(waiting.get().error.code, 10);
+    EXPECT_GE(std::chrono::steady_clock::now() - stopped, kStall) << "not before the stall period";
+    while ((t.Disconnected() == 0 || AllocatedBytes() > baseline + kSlack) &&
+           std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_EQ(t.Disconnected(), 1);
+    EXPECT_LE(AllocatedBytes(), baseline + kSlack) << "the failed session's buffers are freed";
+    const uint64_t written = t.client->GetBytesWritten();
+    t.client->Send(data.data(), 1024);
+    boost::unique_future<KEEPALIVERESPONSE> later = t.client->KeepAlive();
+    EXPECT_EQ(t.client->GetBytesWritten(), written);
+    EXPECT_EQ(t.Disconnected(), 1);
+  }
 }
 
 TEST_F(ConnectionTest, RequestWithoutConnectionFailsItsWrite) {

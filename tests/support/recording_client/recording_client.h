@@ -215,6 +215,7 @@ class RecordingClient : public Client {
   // Sets the sequence number of the request sent last, as if that many had been sent; only
   // on the thread that makes the requests and runs the I/O context.
   void SetSequence(uint16_t sequence) { sequence_ = sequence; }
+  using Client::SetWriteStallPeriod;
 
   // The pending table of the request kind with this message number: how many requests wait
   // in it and its time-out in seconds; nothing when no kind has that number.
