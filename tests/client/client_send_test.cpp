@@ -354,7 +354,10 @@ TEST_F(ConnectionTest, RequestsOfAnySizeInAnyOrderGoOutWhileThePeerReads) {
     }()) << "the requests' codes (10: the session failed, -: still waiting)";
     EXPECT_EQ(CountEvents("Disconnected"), 0);
     std::lock_guard<std::mutex> lock(arrivedmutex);
-    ASSERT_EQ(arrived.size(), c.requests.size());
+    if (arrived.size() != c.requests.size()) {
+      ADD_FAILURE() << arrived.size() << " of " << c.requests.size() << " requests arrived";
+      continue;
+    }
     for (size_t i = 0; i < arrived.size(); ++i) {
       EXPECT_EQ(arrived[i].first, c.requests[i].path) << "request " << i;
       EXPECT_TRUE(arrived[i].second) << "request " << i;
