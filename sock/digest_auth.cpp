@@ -116,9 +116,7 @@ std::optional<DigestChallenge> ParseOne(const Challenge& challenge) {
   const std::string* stale = find("stale");
   if (realm == nullptr || nonce == nullptr || qop == nullptr) return std::nullopt;
   for (const std::string* field : {realm, nonce, qop, opaque}) {
-    if (field != nullptr && field->find_first_of("\r\n\"") != std::string::npos) {
-      return std::nullopt;
-    }
+    if (field != nullptr && HasUnsafeHeaderChar(*field)) return std::nullopt;
   }
   if (!OffersAuth(*qop)) return std::nullopt;
   if (algorithm != nullptr && !EqualsNoCase(*algorithm, "MD5")) return std::nullopt;

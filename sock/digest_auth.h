@@ -24,7 +24,8 @@ struct DigestChallenge {
 // values, each a list of one or more challenges; other schemes are skipped, and so is a value
 // whose text is malformed. A Digest challenge is not answered when realm, nonce or qop is
 // missing, when qop offers no "auth", when the algorithm is not MD5, or when a value carries
-// CR, LF or a double quote (it would be written back into our header). Empty when none is left.
+// CR, LF, NUL or a double quote (it would be written back into our header). Empty when none is
+// left.
 std::optional<DigestChallenge> ParseDigestChallenge(const std::vector<std::string_view>& values);
 
 // The Proxy-Authorization value answering `challenge` for a CONNECT to `uri`.

@@ -2,12 +2,21 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <memory>
+
 #include "utility/crypto.h"
 
 namespace {
 
+using namespace std::string_view_literals;
+
+// The field in a block of its own size, as a parser's buffer may end right after it: a read past
+// its end shows under AddressSanitizer instead of meeting a literal's terminator.
 std::optional<sock::DigestChallenge> Parse(std::string_view value) {
-  return sock::ParseDigestChallenge({value});
+  const std::unique_ptr<char[]> copy(new char[value.size()]);
+  std::copy(value.begin(), value.end(), copy.get());
+  return sock::ParseDigestChallenge({std::string_view(copy.get(), value.size())});
 }
 
 TEST(DigestChallenge, Accepted) {
@@ -27,6 +36,9 @@ TEST(DigestChallenge, Accepted) {
       {R"(Digest realm="r", nonce="n2", qop="auth", stale=true)", "r", "n2", nullptr, true},
       {R"(Digest realm="r", nonce="n2", qop="auth", Stale="TRUE")", "r", "n2", nullptr, true},
       {R"(Digest realm="r", nonce="n2", qop="auth", stale=yes)", "r", "n2", nullptr, false},
+      // Optional blanks around "=" (RFC 7235).
+      {R"(Digest realm = "r" , nonce= n ,qop ="auth",opaque  =  o)", "r", "n", "o", false},
+      {"Digest realm\t=\t\"r\"\t,\tnonce\t=n, qop=\tauth", "r", "n", nullptr, false},
   };
   for (const auto& c : cases) {
     const auto challenge = Parse(c.header);
@@ -43,7 +55,7 @@ TEST(DigestChallenge, Accepted) {
 }
 
 TEST(DigestChallenge, Refused) {
-  const char* cases[] = {
+  const std::string_view cases[] = {
       R"(Basic realm="r")",
       R"(Digest nonce="n", qop="auth")",
       R"(Digest realm="r", qop="auth")",
@@ -57,12 +69,17 @@ TEST(DigestChallenge, Refused) {
       R"(Digest realm="r", nonce="n", qop="auth", opaque="x\"y")",
       "Digest realm=\"r\rx\", nonce=\"n\", qop=\"auth\"",
       "Digest realm=\"r\", nonce=\"n\nx\", qop=\"auth\"",
+      "Digest realm=\"r\0x\", nonce=\"n\", qop=\"auth\""sv,
+      "Digest realm=\"r\", nonce=n\0x, qop=\"auth\""sv,
+      // A field that ends inside a quoted value, after a backslash.
+      R"(Digest realm="r", nonce="n", qop="auth", opaque="o\)",
+      R"(Digest realm="r\)",
       R"(Digest realm="r, nonce="n", qop="auth)",
       R"(Digest realm)",
       "Digest",
       "",
   };
-  for (const char* header : cases) EXPECT_FALSE(Parse(header)) << header;
+  for (const std::string_view header : cases) EXPECT_FALSE(Parse(header)) << header;
 }
 
 TEST(DigestChallenge, TakesTheFirstDigestAmongSeveralHeaders) {
@@ -88,6 +105,8 @@ TEST(DigestChallenge, TakesTheDigestChallengeOfAList) {
       {R"(Negotiate, NTLM, Digest nonce="n", realm="d", qop="auth", algorithm=MD5)", "d", "n"},
       {R"(Negotiate YIIFyQYGKwYBBQUCoIIFvTCCBbmgMDAuBgkqhkiC9xIBAgIGCSqGSIb3EgECAgYKKwYBBAGCNwICHgYKKwYB==, Digest realm="d", nonce="n", qop="auth")", "d", "n"},
       {R"(Basic realm="b",Digest realm="d",nonce="n",qop="auth")", "d", "n"},
+      {R"(Basic realm = "b" , Digest realm = "d" , nonce = "n" , qop = auth , Negotiate)", "d", "n"},
+      {R"(Negotiate, Digest realm ="d", nonce= n, qop ="auth", Basic realm= "b")", "d", "n"},
       {R"(Digest realm="d1", nonce="n1", qop="auth", algorithm=SHA-256, Digest realm="d2", nonce="n2", qop="auth")", "d2", "n2"},
       {R"(Digest realm="d", qop="auth", Basic nonce="n")", nullptr, nullptr},
       {R"(Basic realm="b", nonce="n", qop="auth")", nullptr, nullptr},
