@@ -99,7 +99,7 @@ void Client::QueueWrite(const boost::shared_ptr<Session>& session) {
 void Client::StartWrite(const boost::shared_ptr<Session>& session) {
   session->inflight = 0;
   if (session->writefailed) {
-    session->writequeue.DropAfter(0);
+    session->writequeue.Truncate(0);
     session->writing = false;
     return;
   }
@@ -124,7 +124,7 @@ void Client::StartWrite(const boost::shared_ptr<Session>& session) {
     Took(session, sent);
   }
   const WriteQueue::Buffers buffers = session->writequeue.Front();
-  session->inflight = buffers.Reach();
+  session->inflight = buffers.Bytes();
   WatchStall(session);
   const boost::shared_ptr<Client> self = shared_from_this();
   // Piece by piece rather than one composed write: each completion counts what the peer took.
@@ -158,7 +158,7 @@ void Client::FailWrite(const boost::shared_ptr<Session>& session) {
   session->writing = false;
   session->writefailed = true;
   session->inflight = 0;
-  session->writequeue.DropAfter(0);
+  session->writequeue.Truncate(0);
   StopStallWatch(*session);
   boost::system::error_code ignored;
   session->socket->GetSocket().close(ignored);

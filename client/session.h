@@ -28,7 +28,7 @@ class Session {
   const boost::shared_ptr<sock::TcpSocket> socket;
   boost::asio::streambuf readbuffer;  // touched by the receive loop's completions only
   WriteQueue writequeue;              // every byte queued that the peer has not taken
-  size_t inflight = 0;                // blocks of it that the asynchronous write in flight reads
+  size_t inflight = 0;                // bytes of it that the asynchronous write in flight reads
   bool connecting = false;    // Connect made it and its outcome is not known yet: frames wait
   bool writing = false;       // a write is posted or in flight
   bool writefailed = false;   // nothing more is written on this session
@@ -40,8 +40,8 @@ class Session {
   bool stallwatched = false;
   std::chrono::steady_clock::time_point lastprogress;  // when the peer last took bytes
 
-  // Frees what no write in flight reads; that write's own blocks go with its completion.
-  void DropQueue() { writequeue.DropAfter(inflight); }
+  // Drops what no write in flight reads; that write's own bytes go with its completion.
+  void DropQueue() { writequeue.Truncate(inflight); }
 };
 
 }  // namespace quarvex::client

@@ -22,9 +22,9 @@ WriteQueue::Buffers WriteQueue::Front() const {
   Buffers buffers;
   for (const Block& block : blocks_) {
     if (buffers.count_ == kGather) break;
-    ++buffers.reach_;
     if (block.begin == block.end) continue;
     buffers.buffers_[buffers.count_++] = boost::asio::const_buffer(block.data.get() + block.begin, block.end - block.begin);
+    buffers.bytes_ += block.end - block.begin;
   }
   return buffers;
 }
@@ -47,11 +47,17 @@ void WriteQueue::Consume(size_t size) {
   }
 }
 
-void WriteQueue::DropAfter(size_t keep) {
-  while (blocks_.size() > keep) {
-    size_ -= blocks_.back().end - blocks_.back().begin;
-    blocks_.pop_back();
+void WriteQueue::Truncate(size_t keep) {
+  size_t kept = 0;
+  size_t blocks = 0;
+  for (; blocks < blocks_.size() && kept < keep; ++blocks) {
+    Block& block = blocks_[blocks];
+    const size_t piece = std::min(keep - kept, block.end - block.begin);
+    block.end = block.begin + piece;
+    kept += piece;
   }
+  while (blocks_.size() > blocks) blocks_.pop_back();
+  size_ = kept;
 }
 
 }  // namespace quarvex::client

@@ -27,14 +27,14 @@ class WriteQueue {
    public:
     const boost::asio::const_buffer* begin() const { return buffers_.data(); }
     const boost::asio::const_buffer* end() const { return buffers_.data() + count_; }
-    // The blocks from the front that these buffers reach.
-    size_t Reach() const { return reach_; }
+    // The bytes these buffers hold.
+    size_t Bytes() const { return bytes_; }
 
    private:
     friend class WriteQueue;
     std::array<boost::asio::const_buffer, kGather> buffers_;
     size_t count_ = 0;
-    size_t reach_ = 0;
+    size_t bytes_ = 0;
   };
 
   WriteQueue() = default;
@@ -51,9 +51,9 @@ class WriteQueue {
   Buffers Front() const;
   // The socket took `size` bytes from the front.
   void Consume(size_t size);
-  // Frees every block but the first `keep`, which a write in flight may still read; their
-  // bytes stay queued (a session that ends drops the rest).
-  void DropAfter(size_t keep);
+  // Drops every byte but the first `keep`, which a write in flight may still read, and frees
+  // the blocks that held only dropped bytes.
+  void Truncate(size_t keep);
 
  private:
   struct Block {
