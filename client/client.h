@@ -51,12 +51,12 @@ inline constexpr uint32_t kMaxFrameBody = 64u << 20;
 // Output bounds. A peer that reads takes what it is sent in any order and of any size: a
 // session fails only when bytes wait on its socket and the peer has taken none of them for the
 // write stall period (kWriteStallPeriod unless SetWriteStallPeriod set another), counted from
-// the last bytes it took, as a send time-out is; or, as the memory guard, when a frame or Send
-// would make the bytes its peer has not taken pass kMaxUntakenBytes. The session then fails
-// as a failed write does, and its requests end with code 10 (see Connect). A session holds
-// those bytes and at most two blocks of WriteQueue::kBlockSize more: what the peer has taken is
-// freed as it goes, and a failed or ended session frees everything once its write in flight
-// has completed.
+// the last bytes it took (the socket accepted more, or the peer acknowledged more), as a send
+// time-out is; or, as the memory guard, when a frame or Send would make the bytes that the
+// socket has not accepted pass kMaxUntakenBytes. The session then fails as a failed write
+// does, and its requests end with code 10 (see Connect). A session holds those bytes and at
+// most two blocks of WriteQueue::kBlockSize more: what the socket has accepted is freed as it
+// goes, and a failed or ended session frees everything once its write in flight has completed.
 inline constexpr size_t kMaxUntakenBytes = size_t{1} << 30;
 inline constexpr std::chrono::seconds kWriteStallPeriod{60};
 

@@ -12,6 +12,7 @@
 #include "client/client.h"
 #include "client/message_header.h"
 #include "client/session.h"
+#include "platform/socket_queue.h"
 
 namespace quarvex::client {
 
@@ -175,6 +176,7 @@ void Client::WatchStall(const boost::shared_ptr<Session>& session) {
   if (session->stallwatched) return;
   session->stallwatched = true;
   session->lastprogress = std::chrono::steady_clock::now();
+  session->unacked = platform::UnacknowledgedBytes(session->socket->GetSocket().native_handle());
   ArmStallCheck(session, session->lastprogress + writestallperiod_);
 }
 
@@ -200,10 +202,22 @@ void Client::HandleStallCheck(const boost::shared_ptr<Session>& session) {
     StopStallWatch(*session);
     return;
   }
+  const auto now = std::chrono::steady_clock::now();
+  const std::optional<size_t> unacked =
+      platform::UnacknowledgedBytes(session->socket->GetSocket().native_handle());
   // The period counts from the last bytes the peer took, not from when the watch was set.
   const auto due = session->lastprogress + writestallperiod_;
-  if (std::chrono::steady_clock::now() < due) {
+  if (now < due) {
+    session->unacked = unacked;
     ArmStallCheck(session, due);
+    return;
+  }
+  // The socket accepts more only once much of its buffer is free, which a peer that reads
+  // slowly may take long to bring about: bytes it acknowledged since the last look count too.
+  if (unacked && session->unacked && *unacked < *session->unacked) {
+    session->unacked = unacked;
+    session->lastprogress = now;
+    ArmStallCheck(session, now + writestallperiod_);
     return;
   }
   FailSession(session);

@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <optional>
 
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/steady_timer.hpp>
@@ -39,6 +40,7 @@ class Session {
   boost::asio::steady_timer stalltimer;
   bool stallwatched = false;
   std::chrono::steady_clock::time_point lastprogress;  // when the peer last took bytes
+  std::optional<size_t> unacked;  // what the peer had not acknowledged at the last look
 
   // Drops what no write in flight reads; that write's own bytes go with its completion.
   void DropQueue() { writequeue.Truncate(inflight); }

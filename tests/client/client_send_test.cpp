@@ -6,13 +6,18 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <linux/sockios.h>
 #include <malloc.h>
+#include <sys/ioctl.h>
 #include <sys/mman.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <functional>
 #include <future>
 #include <mutex>
 #include <optional>
@@ -391,6 +396,7 @@ class PacedReader {
   PacedReader& operator=(const PacedReader&) = delete;
 
   uint16_t port() const { return port_; }
+  int fd() const { return peer_; }
 
   bool Accept() {
     if (!WaitReadable(listener_)) return false;
@@ -560,6 +566,92 @@ TEST(WriteBound, APeerThatStopsReadingFailsTheSessionOnce) {
     EXPECT_EQ(t.client->GetBytesWritten(), written);
     EXPECT_EQ(t.Disconnected(), 1);
   }
+}
+
+// This program's end of the connection whose other end is `peer`: its local port is the
+// peer's remote one.
+int LocalEndOf(int peer) {
+  sockaddr_in remote{};
+  socklen_t length = sizeof(remote);
+  if (::getpeername(peer, reinterpret_cast<sockaddr*>(&remote), &length) != 0) return -1;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+    const int fd = std::atoi(entry.path().filename().c_str());
+    sockaddr_in local{};
+    length = sizeof(local);
+    if (fd != peer && ::getsockname(fd, reinterpret_cast<sockaddr*>(&local), &length) == 0 &&
+        local.sin_family == AF_INET && local.sin_port == remote.sin_port) {
+      return fd;
+    }
+  }
+  return -1;
+}
+
+// The bytes a socket holds that its peer has not acknowledged.
+int Unacknowledged(int fd) {
+  int bytes = -1;
+  return ::ioctl(fd, SIOCOUTQ, &bytes) == 0 ? bytes : -1;
+}
+
+// A peer that reads only a little in each stall period, far less than frees the client's socket
+// for more: what it acknowledged keeps the session, period after period; once it stops, the
+// session fails. The test runs the client's I/O itself, so a stall check runs only when it
+// polls: after a whole period, and once the peer's acknowledgements have reached the client's
+// socket.
+TEST(WriteBound, APeerThatTakesALittleInEachPeriodKeepsTheSession) {
+  constexpr auto kStall = std::chrono::milliseconds(300);
+  constexpr size_t kStep = 256 * 1024;
+  PacedReader peer;
+  ASSERT_NE(peer.port(), 0);
+  boost::asio::io_context io;
+  const auto client = boost::make_shared<RecordingClient>(io, nullptr);
+  client->SetWriteStallPeriod(kStall);
+  std::optional<boost::system::error_code> connected;
+  client->Connect(sock::ProxyParams(), "127.0.0.1", peer.port(), false,
+                  [&](const boost::system::error_code& error) { connected = error; });
+  const auto poll_until = [&](const std::function<bool()>& condition, std::chrono::milliseconds limit) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (!condition() && std::chrono::steady_clock::now() < deadline) {
+      io.restart();
+      io.run_for(std::chrono::milliseconds(1));
+    }
+    return condition();
+  };
+  ASSERT_TRUE(poll_until([&] { return connected.has_value(); }, quarvex::test::kDefaultWait));
+  ASSERT_FALSE(*connected);
+  ASSERT_TRUE(peer.Accept());
+  const int local = LocalEndOf(peer.fd());
+  ASSERT_GE(local, 0);
+  const auto disconnected = [&] {
+    int count = 0;
+    for (const std::string& event : client->Events()) count += event == "Disconnected" ? 1 : 0;
+    return count;
+  };
+
+  std::vector<char> data(16u << 20);
+  for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<char>(i % 251);
+  client->Send(data.data(), data.size());
+  io.restart();
+  io.poll();  // what the socket takes at once; the rest waits, watched
+  ASSERT_LT(client->GetBytesWritten(), data.size());
+  for (size_t offset = 0; offset < 8 * kStep; offset += kStep) {
+    const int before = Unacknowledged(local);
+    const std::vector<char> piece = peer.Read(kStep);
+    ASSERT_EQ(piece.size(), kStep);
+    ASSERT_TRUE(std::equal(piece.begin(), piece.end(), data.begin() + offset));
+    const auto deadline = std::chrono::steady_clock::now() + quarvex::test::kDefaultWait;
+    while (Unacknowledged(local) >= before && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_LT(Unacknowledged(local), before);
+    // A whole period passes with no more taken than this; then the check runs.
+    std::this_thread::sleep_for(kStall);
+    io.restart();
+    io.poll();
+    ASSERT_EQ(disconnected(), 0) << "after " << offset + kStep << " bytes taken";
+  }
+  ASSERT_LT(client->GetBytesWritten(), data.size()) << "the socket took everything: nothing was left to wait";
+  EXPECT_TRUE(poll_until([&] { return disconnected() > 0; }, std::chrono::minutes(2)));
+  EXPECT_EQ(disconnected(), 1);
 }
 
 TEST_F(ConnectionTest, RequestWithoutConnectionFailsItsWrite) {
