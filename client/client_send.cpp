@@ -173,7 +173,8 @@ void Client::SetWriteStallPeriod(std::chrono::steady_clock::duration period) {
 }
 
 void Client::WatchStall(const boost::shared_ptr<Session>& session) {
-  if (session->stallwatched) return;
+  // An ended session's last write needs no watch: its socket is closing.
+  if (session->stallwatched || session->ended) return;
   session->stallwatched = true;
   session->lastprogress = std::chrono::steady_clock::now();
   session->unacked = platform::UnacknowledgedBytes(session->socket->GetSocket().native_handle());
