@@ -127,24 +127,20 @@ PageCounts CountPages(IndexChunk& chunk, uint64_t first_usable, uint64_t chunk_c
   return counts;
 }
 
-// Whether no entry of the track's pages, those naming chunk `d` aside, overlaps [from, to].
-bool FramesFallBetween(const std::vector<IndexChunk*>& chunks, uint32_t track, uint64_t d, uint64_t from,
-                       uint64_t to) {
-  for (IndexChunk* chunk : chunks) {
-    for (uint64_t p = 0; p < chunk->GetPageCount(); ++p) {
-      uint8_t* page = chunk->GetPage(p);
-      if (LoadU32(page) != track) continue;
-      IndexPageRef ref;
-      (void)ref.Parse(chunk, page);  // on failure, the run up to the bad entry
-      if (ref.IsEmpty()) continue;
-      for (uint32_t s = ref.GetFirstSlot(); s <= ref.GetLastSlot(); ++s) {
-        const IndexEntry e = ref.GetEntry(s);
-        if (e.chunk != d && e.start <= to && from <= e.end) return false;
-      }
-    }
-  }
-  return true;
-}
+// The map's word on a chunk's owner: its entry's track id, but for an index chunk's entry (whose
+// track id bytes mean nothing); 0 for none.
+uint32_t MapOwner(MapEntry entry) { return entry.Kind() == kKindIndex ? 0 : entry.TrackId(); }
+
+// A page of a track with a run, as the search for owners reads it.
+struct PageClaim {
+  IndexChunk* chunk = nullptr;
+  uint8_t* page = nullptr;
+  uint32_t track = 0;
+  uint64_t start = UINT64_MAX;  // the earliest start and the latest end of its run
+  uint64_t end = 0;
+  std::vector<uint64_t> chunks;  // the data chunks its run names, in run order
+  bool Names(uint64_t k) const { return std::find(chunks.begin(), chunks.end(), k) != chunks.end(); }
+};
 
 // How many pages each track id heads in the chunks.
 template <typename Chunks>
@@ -180,7 +176,7 @@ int File::ScanMap(std::set<uint32_t>& tracks, bool created) {
   if (geometry == Geometry::kRefuted) return kInitGeometry;
   chunk_size_confirmed_ = geometry == Geometry::kConfirmed;
   if (const int code = RecogniseIndexChunks(scan); code != 0) return code;
-  FindOwners(scan);
+  FindOwners(scan, tracks);
   if (!chunk_size_confirmed_) chunk_size_confirmed_ = MendsConfirmChunkSize(scan);
   // From here on the geometry is shown sane: the store may be written, once a size is confirmed.
   for (const auto& [chunk, entry] : scan.mends) {
@@ -501,72 +497,137 @@ int File::RecogniseIndexChunks(MapScan& scan) {
   return 0;
 }
 
-void File::FindOwners(MapScan& scan) {
+void File::FindOwners(MapScan& scan, std::set<uint32_t>& tracks) {
   // A chunk that a valid index entry of track T names, and whose frames begin and end at that
-  // entry's times, is T's whatever its map entry says; unless the map's own track has an entry
-  // that its frames match too, or another track does.
+  // entry's times, is claimed by T's page. Where the map gives it to T too, or to nobody else,
+  // there is nothing to weigh; where the map and the pages name several tracks, the store's
+  // other evidence rules tracks out, and the one left gets the chunk. With none or several left
+  // the chunk is in dispute: the map stays as it is and no track's index takes it.
   const uint64_t first = GetNumHeaderChunks();
   std::vector<IndexChunk*> chunks;
   for (const auto& c : index_chunks_) chunks.push_back(c.get());
   for (const auto& c : scan.recognised) chunks.push_back(c.get());
-  // The earliest entry of each (chunk, track) among the pages, for the chunks in dispute.
-  std::map<std::pair<uint64_t, uint32_t>, IndexEntry> earliest;
-  std::vector<uint64_t> disputed;
-  for (int pass = 0; pass < 2; ++pass) {
-    for (IndexChunk* chunk : chunks) {
-      for (uint64_t p = 0; p < chunk->GetPageCount(); ++p) {
-        uint8_t* page = chunk->GetPage(p);
-        const uint32_t track = LoadU32(page);
-        if (track == 0 || track > kMaxTrackId) continue;
-        IndexPageRef ref;
-        (void)ref.Parse(chunk, page);  // on failure, the run up to the bad entry
-        if (ref.IsEmpty()) continue;
-        for (uint32_t s = ref.GetFirstSlot(); s <= ref.GetLastSlot(); ++s) {
-          const IndexEntry e = ref.GetEntry(s);
-          const bool index = std::binary_search(scan.index.begin(), scan.index.end(), e.chunk);
-          if (e.chunk < first || e.chunk >= entry_count_ || index) continue;
-          if (pass == 0) {
-            if (!(GetChunkEntry(e.chunk) == MapEntry::Make(track, kKindData))) disputed.push_back(e.chunk);
-            continue;
-          }
-          if (!std::binary_search(disputed.begin(), disputed.end(), e.chunk)) continue;
-          auto [it, added] = earliest.emplace(std::make_pair(e.chunk, track), e);
-          if (!added && e.start < it->second.start) it->second = e;
-        }
+  const auto in_use = [&](uint64_t k) {
+    return k >= first && k < entry_count_ && !std::binary_search(scan.index.begin(), scan.index.end(), k);
+  };
+  // The chunks that a page names for a track the map does not give them to.
+  std::vector<uint64_t> contested;
+  for (IndexChunk* chunk : chunks) {
+    for (uint64_t p = 0; p < chunk->GetPageCount(); ++p) {
+      uint8_t* page = chunk->GetPage(p);
+      const uint32_t track = LoadU32(page);
+      if (track == 0 || track > kMaxTrackId) continue;
+      IndexPageRef ref;
+      (void)ref.Parse(chunk, page);  // on failure, the run up to the bad entry
+      if (ref.IsEmpty()) continue;
+      for (uint32_t s = ref.GetFirstSlot(); s <= ref.GetLastSlot(); ++s) {
+        const uint64_t k = ref.GetEntry(s).chunk;
+        if (in_use(k) && !(GetChunkEntry(k) == MapEntry::Make(track, kKindData))) contested.push_back(k);
       }
     }
-    std::sort(disputed.begin(), disputed.end());
-    disputed.erase(std::unique(disputed.begin(), disputed.end()), disputed.end());
-    if (disputed.empty()) return;
   }
-  std::map<uint32_t, uint64_t> pages_of;  // counted when first needed
-  for (const uint64_t d : disputed) {
+  std::sort(contested.begin(), contested.end());
+  contested.erase(std::unique(contested.begin(), contested.end()), contested.end());
+  if (contested.empty()) return;
+
+  // Every page's claim, and the earliest entry of each (chunk, track) for the contested chunks.
+  std::vector<PageClaim> claims;
+  std::map<std::pair<uint64_t, uint32_t>, IndexEntry> earliest;
+  for (IndexChunk* chunk : chunks) {
+    for (uint64_t p = 0; p < chunk->GetPageCount(); ++p) {
+      uint8_t* page = chunk->GetPage(p);
+      const uint32_t track = LoadU32(page);
+      if (track == 0 || track > kMaxTrackId) continue;
+      IndexPageRef ref;
+      (void)ref.Parse(chunk, page);
+      if (ref.IsEmpty()) continue;
+      PageClaim claim{chunk, page, track, UINT64_MAX, 0, {}};
+      for (uint32_t s = ref.GetFirstSlot(); s <= ref.GetLastSlot(); ++s) {
+        const IndexEntry e = ref.GetEntry(s);
+        claim.start = std::min(claim.start, e.start);
+        claim.end = std::max(claim.end, e.end);
+        if (!in_use(e.chunk)) continue;
+        if (claim.chunks.empty() || claim.chunks.back() != e.chunk) claim.chunks.push_back(e.chunk);
+        if (!std::binary_search(contested.begin(), contested.end(), e.chunk)) continue;
+        auto [it, added] = earliest.emplace(std::make_pair(e.chunk, track), e);
+        if (!added && e.start < it->second.start) it->second = e;
+      }
+      claims.push_back(std::move(claim));
+    }
+  }
+  const auto among = [](const std::vector<uint32_t>& list, uint32_t track) {
+    return std::find(list.begin(), list.end(), track) != list.end();
+  };
+  for (const uint64_t d : contested) {
     DataChunk chunk({this, d});
     const TimesResult times = chunk.GetFrameTimes();
     if (times.code != 0 || times.times.empty()) continue;
     const auto has = [&](uint64_t t) { return std::binary_search(times.times.begin(), times.times.end(), t); };
-    const MapEntry entry = GetChunkEntry(d);
-    std::vector<uint32_t> matching;
+    std::vector<uint32_t> matching;  // ascending
     for (auto it = earliest.lower_bound({d, 0}); it != earliest.end() && it->first.first == d; ++it) {
       if (has(it->second.start) && has(it->second.end)) matching.push_back(it->first.second);
     }
-    const bool owner_matches = entry.Kind() == kKindData &&
-                               std::find(matching.begin(), matching.end(), entry.TrackId()) != matching.end();
-    if (owner_matches || matching.size() != 1) continue;
-    // The only page of a track that owns no data chunk, against a track the map names that has
-    // pages and between whose entries the chunk's frames fall: one changed byte of a page's
-    // track id. It takes nothing.
-    const uint32_t claimant = matching.front();
-    if (entry.Kind() == kKindData && data_chunks_.count(claimant) == 0) {
-      if (pages_of.empty()) pages_of = CountTrackPages(chunks);
-      if (pages_of[claimant] == 1 && pages_of[entry.TrackId()] > 0 &&
-          FramesFallBetween(chunks, entry.TrackId(), d, times.times.front(), times.times.back())) {
-        continue;
-      }
+    if (matching.empty()) continue;
+    const MapEntry entry = GetChunkEntry(d);
+    const uint32_t mapped = MapOwner(entry);
+    std::vector<uint32_t> candidates = matching;
+    if (mapped != 0 && !among(candidates, mapped)) {
+      candidates.insert(std::lower_bound(candidates.begin(), candidates.end(), mapped), mapped);
     }
-    scan.mends.emplace_back(d, MapEntry::Make(claimant, kKindData));
-    scan.held.erase(std::remove(scan.held.begin(), scan.held.end(), d), scan.held.end());
+    uint32_t owner = 0;
+    if (candidates.size() == 1 || (mapped != 0 && among(matching, mapped))) {
+      // The map and the track's own page agree, or nothing else names an owner.
+      owner = mapped != 0 ? mapped : matching.front();
+    } else {
+      const uint64_t from = times.times.front();
+      const uint64_t to = times.times.back();
+      std::set<uint32_t> ruled_out;
+      for (const PageClaim& claim : claims) {
+        if (!among(candidates, claim.track)) continue;
+        if (!claim.Names(d)) {
+          // A page's run covers its track's time alone: a chunk whose frames fall inside it
+          // belongs to another track.
+          if (from < claim.end && claim.start < to) ruled_out.insert(claim.track);
+          continue;
+        }
+        if (!among(matching, claim.track)) continue;
+        // The other chunks a claiming page names say whose page it is: the map's track for
+        // them confirms the page's track id (the map's word on this chunk is then the damage),
+        // another track's contradicts it.
+        for (const uint64_t k : claim.chunks) {
+          const uint32_t other = k == d ? 0 : MapOwner(GetChunkEntry(k));
+          if (other == 0) continue;
+          if (other != claim.track) {
+            ruled_out.insert(claim.track);
+          } else if (mapped != 0 && mapped != claim.track) {
+            ruled_out.insert(mapped);
+          }
+        }
+      }
+      std::vector<uint32_t> left;
+      for (const uint32_t track : candidates) {
+        if (ruled_out.count(track) == 0) left.push_back(track);
+      }
+      if (left.size() == 1) owner = left.front();
+    }
+    // The pages that claim the chunk for another track are held back as they are: no track
+    // takes them or writes them.
+    for (const PageClaim& claim : claims) {
+      if (claim.track != owner && among(matching, claim.track) && claim.Names(d)) claim.chunk->SetHeld(claim.page);
+    }
+    if (owner == 0) {
+      disputes_[d] = candidates;
+      tracks.insert(candidates.begin(), candidates.end());
+      scan.held.push_back(d);
+      continue;
+    }
+    if (!(entry == MapEntry::Make(owner, kKindData))) {
+      scan.mends.emplace_back(d, MapEntry::Make(owner, kKindData));
+      scan.held.erase(std::remove(scan.held.begin(), scan.held.end(), d), scan.held.end());
+    }
   }
+  std::sort(scan.held.begin(), scan.held.end());
+  scan.held.erase(std::unique(scan.held.begin(), scan.held.end()), scan.held.end());
 }
 
 bool File::MendsConfirmChunkSize(const MapScan& scan) {
@@ -634,7 +695,7 @@ int File::ScanIndexPages(std::set<uint32_t>& tracks) {
         IndexPageRef free = IndexPageRef::MakeFree(chunk.get(), page);
         free.SetTrackId(0);
         ListFreeIndexPage(free);
-      } else if (stray(ref)) {
+      } else if (chunk->IsHeld(page) || stray(ref)) {
         continue;
       } else if (parsed != 0) {
         // A bad entry ends the run; the entries before it still index their chunks. The

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <map>
+#include <set>
 
 #include "librecorder/data_chunk.h"
 #include "librecorder/file.h"
@@ -473,6 +474,214 @@ TEST(FileScanOwners, AChunkWhoseFramesOverlapTheMapsTrackGoesToItsPage) {
   ASSERT_EQ(o.result.code, 0);
   EXPECT_EQ(o.result.track_ids, (std::vector<uint32_t>{1, 2}));
   EXPECT_EQ(librecorder_test::ReadStore(*o.data).MapEntry(5), (MapValue{2, store_builder::kData})) << "mended";
+}
+
+// Tracks the library wrote, some of them in one data chunk only, and a byte changed: the map
+// entry of such a chunk, or its page's track id, naming another track (or the entry's kind). A
+// track of one chunk with a damaged map entry looks just like a page whose track id was damaged.
+// Where nothing else in the store decides, the opening takes no side: both tracks are reported,
+// the chunk is listed under both and indexed by neither, and not a byte is written, by the
+// opening, by the tracks' openings, nor by a recorder that opens the track the damage hides and
+// records. Where a page of one of the tracks covers the chunk's time, the chunk is not that
+// track's, whichever byte was changed; a kind byte is mended. With the bytes put back every frame
+// is read under its own track.
+TEST(FileScanOwners, AChunkTheMapAndAPageGiveToTwoTracksWithNothingToDecideIsNeithers) {
+  using librecorder_test::ChunkPlan;
+  constexpr uint64_t kPayload = 1500;  // 172 frames fill a chunk
+  constexpr uint64_t kStep = 40;
+  constexpr uint64_t kLater = 1000000;   // after the other track's frames
+  constexpr uint64_t kGap = 20000;       // between track 1's first chunk and kLater
+  constexpr uint64_t kRecorder = 5000000;  // a recorder's frames, after everything
+  enum What { kMapTrack, kPageTrack, kMapKind };
+  struct Change {
+    What what;
+    uint64_t chunk;  // the data chunk whose map entry or page is changed
+    uint8_t value;
+  };
+  // Track 1 in chunks 2, 4 and 5, track 2 (a camera added later) in chunk 3.
+  const std::vector<ChunkPlan> added_later = {{1, 0}, {2, 0, kLater}, {1, 0}, {1, 0}};
+  const std::vector<ChunkPlan> one_each = {{1, 0}, {2, 0, kLater}};
+  const std::vector<ChunkPlan> in_a_gap = {{1, 0}, {2, 0, kGap}, {1, 0, kLater}};
+  const std::vector<ChunkPlan> overlapping = {{1, 0}, {2, 0, 2000}, {1, 0}, {1, 0}};
+  const struct {
+    const char* name;
+    std::vector<ChunkPlan> plan;
+    std::vector<Change> changes;
+    std::vector<uint64_t> disputed;
+  } cases[] = {
+      {"track 2's one chunk after track 1's, its map entry names track 1 (byte 4108)", added_later,
+       {{kMapTrack, 3, 1}}, {3}},
+      {"track 2's one chunk after track 1's, its page names track 1", added_later, {{kPageTrack, 3, 1}}, {3}},
+      {"track 2's one chunk after track 1's, its map entry names a track nothing else knows", added_later,
+       {{kMapTrack, 3, 9}}, {3}},
+      {"track 2's one chunk after track 1's, its kind byte reads free", added_later, {{kMapKind, 3, kKindFree}}, {}},
+      {"one chunk each, track 1's map entry names track 2", one_each, {{kMapTrack, 2, 2}}, {2}},
+      {"one chunk each, track 2's map entry names track 1", one_each, {{kMapTrack, 3, 1}}, {3}},
+      {"one chunk each, track 1's page names track 2", one_each, {{kPageTrack, 2, 2}}, {2}},
+      {"one chunk each, track 1's kind byte unknown", one_each, {{kMapKind, 2, 3}}, {}},
+      {"track 2's one chunk before track 1's, its map entry names track 1",
+       {{1, 0, kLater}, {2, 0}, {1, 0}, {1, 0}}, {{kMapTrack, 3, 1}}, {3}},
+      {"track 1 of one chunk after track 2's, its map entry names track 2",
+       {{2, 0}, {1, 0, kLater}, {2, 0}, {2, 0}}, {{kMapTrack, 3, 2}}, {3}},
+      {"two tracks of one chunk each after track 1's, both map entries name track 1",
+       {{1, 0}, {1, 0}, {2, 0, kLater}, {3, 0, 2 * kLater}}, {{kMapTrack, 4, 1}, {kMapTrack, 5, 1}}, {4, 5}},
+      {"track 2's one chunk inside a gap of track 1's page, its map entry names track 1", in_a_gap,
+       {{kMapTrack, 3, 1}}, {}},
+      {"track 2's one chunk inside a gap of track 1's page, its page names track 1", in_a_gap,
+       {{kPageTrack, 3, 1}}, {}},
+      {"track 2's one chunk overlapping track 1's times, its map entry names track 1", overlapping,
+       {{kMapTrack, 3, 1}}, {}},
+      {"track 2's one chunk overlapping track 1's times, its page names track 1", overlapping,
+       {{kPageTrack, 3, 1}}, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    StoreBuilder b(C, 48, kId);
+    b.SetMapEntry(1, 0, store_builder::kIndex);
+    platform::MemoryFileSystem fs;
+    const auto data = librecorder_test::PutStore(fs, "/s/store", b);
+    librecorder_test::Recording recording;
+    {
+      File file(0, fs);
+      ASSERT_EQ(file.Init("/s/store", 0, C, kId).code, 0);
+      ASSERT_EQ(librecorder_test::Record(file, c.plan, kPayload, kStep, recording), 0);
+    }
+    const std::vector<uint8_t> original = data->ToBytes();
+    const store_builder::StoreReader recorded(original);
+    // The plan's chunks are 2, 3, ... in order.
+    const auto owner_of = [&](uint64_t chunk) { return recording.chunks[chunk - 2].first; };
+    std::set<uint32_t> ids;
+    for (const auto& [id, times] : recording.chunks) ids.insert(id);
+    // What the tracks hold while the bytes are changed: every frame but those of chunks in
+    // dispute.
+    const auto times_without_disputed = [&](uint32_t id) {
+      std::vector<uint64_t> all;
+      for (size_t i = 0; i < recording.chunks.size(); ++i) {
+        const bool disputed = std::count(c.disputed.begin(), c.disputed.end(), 2 + i) != 0;
+        if (recording.chunks[i].first == id && !disputed) {
+          all.insert(all.end(), recording.chunks[i].second.begin(), recording.chunks[i].second.end());
+        }
+      }
+      return all;
+    };
+    // The page that names the chunk (the only page of a track of one chunk).
+    const auto page_of = [&](uint64_t chunk) -> uint64_t {
+      for (uint64_t p = 0; p < C / 4096; ++p) {
+        if (recorded.PageTrack(1, p) != 0 && recorded.Slot(1, p, 0).chunk == chunk) return recorded.PageOffset(1, p);
+      }
+      ADD_FAILURE() << "no page names chunk " << chunk;
+      return 0;
+    };
+    std::vector<uint64_t> changed;  // the offsets of the changed bytes
+    std::map<uint64_t, std::set<uint32_t>> claimants;  // by disputed chunk
+    for (const Change& change : c.changes) {
+      const uint64_t at = change.what == kPageTrack  ? page_of(change.chunk)
+                          : change.what == kMapTrack ? StoreBuilder::MapEntryOffset(change.chunk)
+                                                     : StoreBuilder::MapEntryOffset(change.chunk) + 3;
+      data->WriteBytes(at, &change.value, 1);
+      changed.push_back(at);
+      if (change.what != kMapKind) claimants[change.chunk] = {owner_of(change.chunk), change.value};
+    }
+    data->writes.clear();
+    const bool all_disputed = c.disputed.size() == c.changes.size();
+
+    std::set<uint32_t> hidden;  // tracks that own a chunk in dispute
+    {
+      File file(0, fs);
+      const InitResult opened = file.Init("/s/store", 0, C, kId);
+      ASSERT_EQ(opened.code, 0);
+      std::set<uint32_t> reported = ids;
+      for (const uint64_t d : c.disputed) reported.insert(claimants[d].begin(), claimants[d].end());
+      EXPECT_EQ(opened.track_ids, std::vector<uint32_t>(reported.begin(), reported.end()));
+      for (const uint64_t d : c.disputed) {
+        EXPECT_TRUE(file.IsInDispute(d)) << "chunk " << d;
+        for (const uint32_t id : claimants[d]) {
+          const std::vector<uint64_t> listed = file.GetDataChunks(id);
+          EXPECT_TRUE(std::count(listed.begin(), listed.end(), d) != 0) << "chunk " << d << " under track " << id;
+        }
+        hidden.insert(owner_of(d));
+      }
+      for (const Change& change : c.changes) {
+        if (std::count(c.disputed.begin(), c.disputed.end(), change.chunk) != 0) continue;
+        EXPECT_EQ(file.GetChunkEntry(change.chunk), MapEntry::Make(owner_of(change.chunk), kKindData))
+            << "chunk " << change.chunk;
+      }
+      for (const uint32_t id : reported) {
+        Track track;
+        ASSERT_EQ(InitTrack(track, id, file), 0);
+        for (const DataChunk& chunk : track.GetDataChunks()) {
+          EXPECT_FALSE(file.IsInDispute(chunk.GetWhere().chunk)) << "track " << id << " took a chunk in dispute";
+        }
+        EXPECT_EQ(librecorder_test::ReadTimes(track, id, kPayload), times_without_disputed(id)) << "track " << id;
+      }
+      if (all_disputed) {
+        EXPECT_TRUE(data->writes.empty()) << data->writes.size() << " writes";
+      }
+      // A recorder whose configuration knows a hidden track opens it and records.
+      std::vector<ChunkPlan> more;
+      for (const uint32_t id : hidden) more.push_back({id, 0, kRecorder});
+      ASSERT_EQ(librecorder_test::Record(file, more, kPayload, kStep, recording), 0);
+    }
+    for (const uint64_t at : changed) data->WriteBytes(at, &original[at], 1);
+    if (all_disputed) {
+      // The pages of the chunks in dispute are as they were.
+      const std::vector<uint8_t> now = data->ToBytes();
+      for (const uint64_t d : c.disputed) {
+        const uint64_t page = page_of(d);
+        EXPECT_TRUE(std::equal(original.begin() + static_cast<int64_t>(page),
+                               original.begin() + static_cast<int64_t>(page + 4096),
+                               now.begin() + static_cast<int64_t>(page)))
+            << "the page that names chunk " << d << " was written";
+      }
+    }
+    File file(0, fs);
+    const InitResult opened = file.Init("/s/store", 0, C, kId);
+    ASSERT_EQ(opened.code, 0);
+    EXPECT_EQ(opened.track_ids, std::vector<uint32_t>(ids.begin(), ids.end()));
+    for (const uint32_t id : ids) {
+      Track track;
+      ASSERT_EQ(InitTrack(track, id, file), 0);
+      EXPECT_EQ(librecorder_test::ReadTimes(track, id, kPayload), recording.Times(id)) << "track " << id;
+    }
+  }
+}
+
+// A chunk in dispute (track 2's only chunk, its map entry naming track 1) and the page that claims
+// it outlast the deletion of either track: deleting one of them is no word on whose the chunk is.
+// With the byte put back, track 2 reads every frame.
+TEST(FileScanOwners, DeletingATrackLeavesAChunkInDisputeAndItsPage) {
+  constexpr uint64_t kPayload = 1500;
+  for (const uint32_t deleted : {1u, 2u}) {
+    SCOPED_TRACE("track " + std::to_string(deleted) + " deleted");
+    StoreBuilder b(C, 24, kId);
+    b.SetMapEntry(1, 0, store_builder::kIndex);
+    platform::MemoryFileSystem fs;
+    const auto data = librecorder_test::PutStore(fs, "/s/store", b);
+    librecorder_test::Recording recording;
+    {
+      File file(0, fs);
+      ASSERT_EQ(file.Init("/s/store", 0, C, kId).code, 0);
+      ASSERT_EQ(librecorder_test::Record(file, {{1, 0}, {2, 0, 1000000}, {1, 0}}, kPayload, 40, recording), 0);
+    }
+    const std::vector<uint8_t> original = data->ToBytes();
+    const uint64_t entry = StoreBuilder::MapEntryOffset(3);
+    data->WriteBytes(entry, "\x01", 1);
+    {
+      File file(0, fs);
+      ASSERT_EQ(file.Init("/s/store", 0, C, kId).code, 0);
+      ASSERT_TRUE(file.IsInDispute(3));
+      Track track;
+      ASSERT_EQ(InitTrack(track, deleted, file), 0);
+      ASSERT_EQ(track.Delete(), 0);
+      for (uint64_t k = file.PopFreeChunk(); k != 0; k = file.PopFreeChunk()) EXPECT_NE(k, 3u) << "handed out";
+    }
+    data->WriteBytes(entry, &original[entry], 1);
+    File file(0, fs);
+    ASSERT_EQ(file.Init("/s/store", 0, C, kId).code, 0);
+    Track track;
+    ASSERT_EQ(InitTrack(track, 2, file), 0);
+    EXPECT_EQ(librecorder_test::ReadTimes(track, 2, kPayload), recording.Times(2));
+  }
 }
 
 // An index chunk named free is looked for only where data chunks that no page names show it
