@@ -154,6 +154,10 @@ class File {
   // Where nothing confirmed the chunk size before: whether a data chunk that the index gives back
   // to its track does.
   bool MendsConfirmChunkSize(const MapScan& scan);
+  // Where nothing confirms the chunk size: whether the store shows recorded data all the same (a
+  // data chunk's or a track's map entry, an index page with entries), which a recorder handed
+  // chunks at an unconfirmed size could write over.
+  bool ShowsData(const MapScan& scan);
   void ListFreeChunks(const MapScan& scan);
   int ScanIndexPages(std::set<uint32_t>& tracks);
   int WriteMap();

@@ -178,6 +178,9 @@ int File::ScanMap(std::set<uint32_t>& tracks, bool created) {
   if (const int code = RecogniseIndexChunks(scan); code != 0) return code;
   FindOwners(scan, tracks);
   if (!chunk_size_confirmed_) chunk_size_confirmed_ = MendsConfirmChunkSize(scan);
+  // A size nothing confirms is taken only where the store shows no recorded data: at a wrong
+  // size, the chunks it hands to a recorder could hold another size's frames and index.
+  if (!chunk_size_confirmed_ && ShowsData(scan)) return kInitGeometry;
   // From here on the geometry is shown sane: the store may be written, once a size is confirmed.
   for (const auto& [chunk, entry] : scan.mends) {
     if (!chunk_size_confirmed_) {
@@ -641,6 +644,50 @@ bool File::MendsConfirmChunkSize(const MapScan& scan) {
     if (page.empty() && !page.AllocateUninitialized(kPageSize)) return false;
     if (Read(ChunkOffset(chunk), page.data(), kPageSize) == 0 && FirstBlockEnd(page.data()) == chunk_size_) {
       return true;
+    }
+  }
+  return false;
+}
+
+bool File::ShowsData(const MapScan& scan) {
+  if (!scan.data.empty() || !scan.marked.empty() || !scan.misnamed.empty()) return true;
+  const uint64_t first = GetNumHeaderChunks();
+  const auto any_page = [&](const auto& index) {
+    for (const auto& chunk : index) {
+      for (uint64_t p = 0; p < chunk->GetPageCount(); ++p) {
+        const uint8_t* page = chunk->GetPage(p);
+        if (LookAt(page, first, entry_count_) == PageLook::kIndex && LoadU32(page) <= kMaxTrackId && HasRun(page)) {
+          return true;
+        }
+      }
+    }
+    return false;
+  };
+  if (any_page(index_chunks_) || any_page(scan.recognised)) return true;
+  // Where this size has no entries (the map's own chunks, and past its last entry to the end of
+  // those chunks) a store of this size holds zeros; another size's map shows through them.
+  const auto shows = [](const uint8_t* bytes) {
+    const MapEntry entry{LoadU32(bytes)};
+    return entry.Kind() == kKindData || MapOwner(entry) != 0;
+  };
+  for (uint64_t k = 0; k < first; ++k) {
+    if (shows(map_.data() + kMapEntrySize * k)) return true;
+  }
+  for (uint64_t at = kMapEntrySize * entry_count_; at + kMapEntrySize <= map_.size(); at += kMapEntrySize) {
+    if (shows(map_.data() + at)) return true;
+  }
+  // As far as the map of the smallest chunk size reaches.
+  const uint64_t smallest_map = utility::RoundUp(kMapEntrySize * (entry_count_ * chunk_size_ / kChunkSizeUnit), kPageSize);
+  const uint64_t reach = std::min({first * chunk_size_, smallest_map, kMaxMapBytes});
+  AlignedBuffer step;
+  for (uint64_t offset = map_.size(); offset < reach; offset += kMapStep) {
+    const uint64_t size = std::min(kMapStep, reach - offset);
+    // Bytes that cannot be read show nothing to rely on.
+    if ((step.empty() && !step.AllocateUninitialized(kMapStep)) || Read(kPageSize + offset, step.data(), size) != 0) {
+      return true;
+    }
+    for (uint64_t at = 0; at < size; at += kMapEntrySize) {
+      if (shows(step.data() + at)) return true;
     }
   }
   return false;

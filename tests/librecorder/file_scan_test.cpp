@@ -191,6 +191,113 @@ TEST(FileScanGeometry, TheRealChunkSizeIsFoundPastADamagedKindByte) {
   }
 }
 
+// The chunk sizes a store's length allows (whole chunks, at least three) around its real size:
+// the largest below it, the real one, the smallest above it and the largest of all.
+std::vector<uint64_t> SizesAround(uint64_t area, uint64_t real) {
+  std::vector<uint64_t> allowed;
+  for (uint64_t size = kChunkSizeUnit; size < kChunkSizeLimit && area / size >= kMinChunkCount; size += kChunkSizeUnit) {
+    if (area % size == 0) allowed.push_back(size);
+  }
+  std::set<uint64_t> picked = {real, allowed.back()};
+  const auto at = std::find(allowed.begin(), allowed.end(), real);
+  if (at != allowed.begin()) picked.insert(*(at - 1));
+  if (at + 1 != allowed.end()) picked.insert(*(at + 1));
+  return std::vector<uint64_t>(picked.begin(), picked.end());
+}
+
+// Stores the library wrote with one track in data chunk 2 (chunk 1 the index chunk), as a recorder
+// leaves them after its first recording.
+struct OneChunkStore {
+  const char* name;
+  uint64_t chunk_size;
+  uint64_t chunk_count;
+  uint64_t frames;  // 0: the chunk filled
+  uint64_t payload;
+};
+
+const OneChunkStore kOneChunkStores[] = {
+    {"64 chunks of 1 MiB", uint64_t{1} << 20, 64, 0, 1500},
+    {"30 chunks of 512 KiB", 2 * C, 30, 0, 1500},
+    {"3 chunks of 1 MiB", uint64_t{1} << 20, 3, 0, 1500},
+    {"48 chunks of 256 KiB, one frame", C, 48, 1, 1017},
+};
+
+std::shared_ptr<platform::MemoryFileData> WriteOneChunkStore(platform::MemoryFileSystem& fs, const OneChunkStore& s,
+                                                             librecorder_test::Recording& recording) {
+  StoreBuilder b(s.chunk_size, s.chunk_count, kId);
+  b.SetMapEntry(1, 0, store_builder::kIndex);
+  const auto data = librecorder_test::PutStore(fs, "/s/store", b);
+  File file(0, fs);
+  EXPECT_EQ(file.Init("/s/store", 0, s.chunk_size, kId).code, 0);
+  EXPECT_EQ(librecorder_test::Record(file, {{1, s.frames}}, s.payload, 40, recording), 0);
+  return data;
+}
+
+// Opens the store as a recorder that takes the header's values does: a probe, then the opening
+// with them.
+InitResult OpenAsRecorder(File& file, uint64_t header_size) {
+  EXPECT_EQ(file.Init("/s/store", 0, 0, 0).code, kInitIdentifierMismatch);
+  EXPECT_EQ(file.GetChunkSize(), header_size);
+  return file.Init("/s/store", 0, header_size, kId);
+}
+
+void PutChunkSize(platform::MemoryFileData& data, uint64_t size) {
+  uint8_t bytes[8];
+  StoreU64(bytes, size);
+  data.WriteBytes(kHeaderChunkSizeOffset, bytes, 8);
+}
+
+// Those stores with their chunk size changed and byte 1 of the payload offset of chunk 2's
+// first record changed (fc to fd in the store of one frame): nothing in the file confirms any
+// chunk size, while the map still shows the data chunk and the index page names it. Opened as a
+// recorder opens them, at a size below the real one, one above and the largest the file allows:
+// refused, nothing written, so that no recorder records over the index and the frames. The
+// record's byte alone, at the real size, cannot be told from that pair and is refused too. With
+// the bytes put back every frame is there, whatever a recorder did in between.
+TEST(FileScanGeometry, AStoreThatShowsDataUnderAChunkSizeNothingConfirmsIsRefused) {
+  for (const OneChunkStore& s : kOneChunkStores) {
+    SCOPED_TRACE(s.name);
+    platform::MemoryFileSystem fs;
+    librecorder_test::Recording recording;
+    const auto data = WriteOneChunkStore(fs, s, recording);
+    const std::vector<uint8_t> original = data->ToBytes();
+    const uint64_t record_byte = 4096 + 2 * s.chunk_size + 1;
+    for (const uint64_t size : SizesAround(s.chunk_size * s.chunk_count, s.chunk_size)) {
+      SCOPED_TRACE("header chunk size " + std::to_string(size));
+      PutChunkSize(*data, size);
+      const uint8_t changed = static_cast<uint8_t>(original[record_byte] + 1);
+      data->WriteBytes(record_byte, &changed, 1);
+      data->writes.clear();
+      {
+        File file(0, fs);
+        const InitResult opened = OpenAsRecorder(file, size);
+        EXPECT_EQ(opened.code, kInitGeometry);
+        EXPECT_TRUE(data->writes.empty()) << data->writes.size() << " writes";
+        if (opened.code == 0) {
+          // A recorder that knows track 1 goes on recording it.
+          librecorder_test::Recording more;
+          (void)librecorder_test::Record(file, {{1, 0, 1000000}}, s.payload, 40, more);
+        }
+      }
+      PutChunkSize(*data, s.chunk_size);
+      data->WriteBytes(record_byte, &original[record_byte], 1);
+      {
+        File file(0, fs);
+        Track track;
+        const int code = file.Init("/s/store", 0, s.chunk_size, kId).code;
+        EXPECT_EQ(code, 0) << "the store put back is refused";
+        if (code == 0 && InitTrack(track, 1, file) == 0) {
+          // The frames recorded first; then whatever the recorder added where it could.
+          std::vector<uint64_t> read = librecorder_test::ReadTimes(track, 1, s.payload);
+          read.resize(std::min(read.size(), recording.Times(1).size()));
+          EXPECT_EQ(read, recording.Times(1)) << "frames lost";
+        }
+      }
+      if (!data->writes.empty()) data->Assign(original);
+    }
+  }
+}
+
 // Stores the library wrote, where little or nothing confirms the chunk size: each opens as it
 // is, nothing written, with every track and frame, and no chunk in use handed out.
 TEST(FileScanGeometry, ValidStoresOpenAsTheyAre) {
@@ -224,6 +331,13 @@ TEST(FileScanGeometry, ValidStoresOpenAsTheyAre) {
       {"all tracks deleted", {with_index(C, 16), {{1, 0}, {2, 0}, {1, 0}}, 0, true, 0, {}}},
       {"used chunks high",
        {with_index(C, 64), {{1, 0}, {2, 0}, {3, 0}, {1, 0}}, 0, false, 40, {{1, 0}, {2, 0}, {3, 0}}}},
+      {"a track of one chunk after another track's times",
+       {with_index(C, 16), {{1, 0}, {2, 0, 1000000}, {1, 0}, {1, 0}}, 0, false, 0, {{1, 0}, {2, 0}}}},
+      {"a track of one chunk inside a gap of another track's times",
+       {with_index(C, 16), {{1, 0}, {2, 0, 20000}, {1, 0, 1000000}}, 0, false, 0, {{1, 0}, {2, 0}}}},
+      {"a track of one chunk overlapping another track's times",
+       {with_index(C, 16), {{1, 0}, {2, 0, 2000}, {1, 0}, {1, 0}}, 0, false, 0, {{1, 0}, {2, 0}}}},
+      {"two tracks of one chunk each", {with_index(C, 16), {{1, 0}, {2, 0, 1000000}}, 0, false, 0, {{1, 0}, {2, 0}}}},
   };
 
   for (const auto& c : cases) {
