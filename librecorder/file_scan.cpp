@@ -220,13 +220,17 @@ int File::LoadChunkKinds(MapScan& scan) {
     if ((index_chunks_.size() + 1) * chunk_size_ > kMaxIndexChunkBytes) return kIndexChunkAlloc;
     auto chunk = std::make_unique<IndexChunk>();
     if (const int code = chunk->Load({this, k}, false); code != 0) return code;
-    const PageCounts counts = CountPages(*chunk, first, entry_count_);
-    if (counts.index == 0 && FirstBlockEnd(chunk->GetPage(0)) == chunk_size_) {
-      // A data chunk whose kind byte reads 1: its pages stay as they are.
+    const uint8_t* head = chunk->GetPage(0);
+    const bool head_indexes = LookAt(head, first, entry_count_) == PageLook::kIndex && HasRun(head);
+    if (!head_indexes && FirstBlockEnd(head) == chunk_size_) {
+      // A data chunk whose kind byte reads 1: its first page holds a first record that ends at
+      // the chunk end, not index entries. Its pages stay as they are, the record pages further
+      // on too, whichever of them read as stale index pages.
       scan.misnamed.push_back(k);
       scan.held.push_back(k);
       continue;
     }
+    const PageCounts counts = CountPages(*chunk, first, entry_count_);
     // Pages of an index chunk, free ones, or one damaged page among free ones; anything else
     // is not an index chunk at this chunk size.
     if (counts.index == 0 && counts.foreign > 1) return kInitGeometry;

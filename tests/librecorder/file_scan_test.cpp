@@ -116,81 +116,6 @@ TEST(FileScanGeometry, AChunkSizeThatNothingConfirmsIsNotTakenAsProven) {
   }
 }
 
-// A store the library wrote, one track filling data chunk 2, with its chunk size changed, alone
-// or with that chunk's kind byte: at the header's size nothing is left to confirm it (the index
-// chunk's place holds zeros or a part of another chunk), while at the real size the index page
-// names its track's chunk, whose first record ends at the chunk end. Opened as a recorder opens
-// it, at every other size the file's length allows: refused, nothing written, no chunk that holds
-// the index or a frame handed out; with the bytes put back every frame is there.
-TEST(FileScanGeometry, TheRealChunkSizeIsFoundPastADamagedKindByte) {
-  const struct {
-    const char* name;
-    uint64_t chunk_size;
-    uint64_t chunk_count;
-  } stores[] = {
-      {"64 chunks of 1 MiB", uint64_t{1} << 20, 64},
-      {"30 chunks of 512 KiB", 2 * C, 30},
-      {"3 chunks of 1 MiB", uint64_t{1} << 20, 3},
-  };
-  constexpr uint64_t kPayload = 1500;
-  const uint64_t kind_byte = StoreBuilder::MapEntryOffset(2) + 3;
-  for (const auto& s : stores) {
-    SCOPED_TRACE(s.name);
-    StoreBuilder b(s.chunk_size, s.chunk_count, kId);
-    b.SetMapEntry(1, 0, store_builder::kIndex);
-    platform::MemoryFileSystem fs;
-    const auto data = librecorder_test::PutStore(fs, "/s/store", b);
-    librecorder_test::Recording recording;
-    {
-      File file(0, fs);
-      ASSERT_EQ(file.Init("/s/store", 0, s.chunk_size, kId).code, 0);
-      ASSERT_EQ(librecorder_test::Record(file, {{1, 0}}, kPayload, 40, recording), 0);
-    }
-    const std::vector<uint8_t> original = data->ToBytes();
-    ASSERT_EQ(original[kind_byte], store_builder::kData);
-    const uint64_t area = s.chunk_size * s.chunk_count;
-    for (uint64_t other = kChunkSizeUnit; other < kChunkSizeLimit && area / other >= kMinChunkCount;
-         other += kChunkSizeUnit) {
-      if (other == s.chunk_size || area % other != 0) continue;
-      for (const uint8_t kind : {kKindFree, kKindIndex, uint8_t{3}, kKindData}) {
-        SCOPED_TRACE("header chunk size " + std::to_string(other) + ", kind byte " + std::to_string(kind));
-        std::vector<uint8_t> damaged = original;
-        StoreU64(damaged.data() + kHeaderChunkSizeOffset, other);
-        damaged[kind_byte] = kind;
-        data->Assign(damaged);
-        data->writes.clear();
-        {
-          File file(0, fs);
-          ASSERT_EQ(file.Init("/s/store", 0, 0, 0).code, kInitIdentifierMismatch);
-          ASSERT_EQ(file.GetChunkSize(), other);
-          const InitResult opened = file.Init("/s/store", 0, other, kId);
-          EXPECT_EQ(opened.code, kInitGeometry);
-          if (opened.code == 0) {
-            // Chunks 1 and 2 at the real size: the index and the frames.
-            const uint64_t used_from = 4096 + s.chunk_size;
-            const uint64_t used_to = 4096 + 3 * s.chunk_size;
-            for (uint64_t k = file.PopFreeChunk(); k != 0; k = file.PopFreeChunk()) {
-              const uint64_t at = file.ChunkOffset(k);
-              EXPECT_FALSE(at < used_to && used_from < at + other) << "chunk " << k << " handed out";
-            }
-          }
-        }
-        EXPECT_TRUE(data->writes.empty()) << data->writes.size() << " writes";
-
-        std::vector<uint8_t> restored = data->ToBytes();
-        std::copy_n(original.begin() + kHeaderChunkSizeOffset, 8, restored.begin() + kHeaderChunkSizeOffset);
-        restored[kind_byte] = original[kind_byte];
-        data->Assign(restored);
-        File file(0, fs);
-        ASSERT_EQ(file.Init("/s/store", 0, s.chunk_size, kId).code, 0);
-        Track track;
-        ASSERT_EQ(InitTrack(track, 1, file), 0);
-        EXPECT_EQ(librecorder_test::ReadTimes(track, 1, kPayload), recording.Times(1));
-      }
-    }
-  }
-}
-
 // The chunk sizes a store's length allows (whole chunks, at least three) around its real size:
 // the largest below it, the real one, the smallest above it and the largest of all.
 std::vector<uint64_t> SizesAround(uint64_t area, uint64_t real) {
@@ -247,7 +172,64 @@ void PutChunkSize(platform::MemoryFileData& data, uint64_t size) {
   data.WriteBytes(kHeaderChunkSizeOffset, bytes, 8);
 }
 
-// Those stores with their chunk size changed and byte 1 of the payload offset of chunk 2's
+// Those stores with their chunk size changed, alone or with data chunk 2's kind byte: at the
+// header's size nothing is left to confirm it (the index chunk's place holds zeros or a part of
+// another chunk), while at the real size the index page names its track's chunk, whose first
+// record ends at the chunk end. Opened as a recorder opens them, at a size below the real one, one
+// above and the largest the file allows: refused, nothing written, no chunk that holds the index
+// or a frame handed out. At the real size, a kind byte the index contradicts is mended. With the
+// bytes put back every frame is there.
+TEST(FileScanGeometry, TheRealChunkSizeIsFoundPastADamagedKindByte) {
+  const uint64_t kind_byte = StoreBuilder::MapEntryOffset(2) + 3;
+  for (const OneChunkStore& s : kOneChunkStores) {
+    if (s.frames != 0) continue;
+    SCOPED_TRACE(s.name);
+    platform::MemoryFileSystem fs;
+    librecorder_test::Recording recording;
+    const auto data = WriteOneChunkStore(fs, s, recording);
+    uint8_t kind_was = 0;
+    data->ReadBytes(kind_byte, &kind_was, 1);
+    ASSERT_EQ(kind_was, store_builder::kData);
+    for (const uint64_t size : SizesAround(s.chunk_size * s.chunk_count, s.chunk_size)) {
+      for (const uint8_t kind : {kKindFree, kKindIndex, uint8_t{3}, kKindData}) {
+        SCOPED_TRACE("header chunk size " + std::to_string(size) + ", kind byte " + std::to_string(kind));
+        PutChunkSize(*data, size);
+        data->WriteBytes(kind_byte, &kind, 1);
+        data->writes.clear();
+        {
+          File file(0, fs);
+          const InitResult opened = OpenAsRecorder(file, size);
+          if (size == s.chunk_size) {
+            EXPECT_EQ(opened.code, 0);
+            EXPECT_EQ(file.GetChunkEntry(2), MapEntry::Make(1, kKindData));
+            EXPECT_EQ(data->writes.size(), kind == kKindData ? 0u : 1u) << "the map page, mended";
+          } else {
+            EXPECT_EQ(opened.code, kInitGeometry);
+            EXPECT_TRUE(data->writes.empty()) << data->writes.size() << " writes";
+          }
+          if (opened.code == 0 && size != s.chunk_size) {
+            // Chunks 1 and 2 at the real size: the index and the frames.
+            const uint64_t used_from = 4096 + s.chunk_size;
+            const uint64_t used_to = 4096 + 3 * s.chunk_size;
+            for (uint64_t k = file.PopFreeChunk(); k != 0; k = file.PopFreeChunk()) {
+              const uint64_t at = file.ChunkOffset(k);
+              EXPECT_FALSE(at < used_to && used_from < at + size) << "chunk " << k << " handed out";
+            }
+          }
+        }
+        PutChunkSize(*data, s.chunk_size);
+        data->WriteBytes(kind_byte, &kind_was, 1);
+        File file(0, fs);
+        ASSERT_EQ(file.Init("/s/store", 0, s.chunk_size, kId).code, 0);
+        Track track;
+        ASSERT_EQ(InitTrack(track, 1, file), 0);
+        EXPECT_EQ(librecorder_test::ReadTimes(track, 1, s.payload), recording.Times(1));
+      }
+    }
+  }
+}
+
+// The same stores with their chunk size changed and byte 1 of the payload offset of chunk 2's
 // first record changed (fc to fd in the store of one frame): nothing in the file confirms any
 // chunk size, while the map still shows the data chunk and the index page names it. Opened as a
 // recorder opens them, at a size below the real one, one above and the largest the file allows:
