@@ -565,72 +565,110 @@ void File::FindOwners(MapScan& scan, std::set<uint32_t>& tracks) {
   const auto among = [](const std::vector<uint32_t>& list, uint32_t track) {
     return std::find(list.begin(), list.end(), track) != list.end();
   };
+  // Each contested chunk with frames that a page's entry matches: the tracks that may own it.
+  struct Contest {
+    uint64_t chunk;
+    uint64_t from;  // its first and last frame's time
+    uint64_t to;
+    uint32_t mapped;                  // the map's word on it
+    std::vector<uint32_t> matching;   // the tracks whose page's entry its frames match, ascending
+    std::vector<uint32_t> candidates; // those and the map's track, ascending
+  };
+  std::vector<Contest> contests;
   for (const uint64_t d : contested) {
     DataChunk chunk({this, d});
     const TimesResult times = chunk.GetFrameTimes();
     if (times.code != 0 || times.times.empty()) continue;
     const auto has = [&](uint64_t t) { return std::binary_search(times.times.begin(), times.times.end(), t); };
-    std::vector<uint32_t> matching;  // ascending
+    Contest contest{d, times.times.front(), times.times.back(), MapOwner(GetChunkEntry(d)), {}, {}};
     for (auto it = earliest.lower_bound({d, 0}); it != earliest.end() && it->first.first == d; ++it) {
-      if (has(it->second.start) && has(it->second.end)) matching.push_back(it->first.second);
+      if (has(it->second.start) && has(it->second.end)) contest.matching.push_back(it->first.second);
     }
-    if (matching.empty()) continue;
-    const MapEntry entry = GetChunkEntry(d);
-    const uint32_t mapped = MapOwner(entry);
-    std::vector<uint32_t> candidates = matching;
-    if (mapped != 0 && !among(candidates, mapped)) {
-      candidates.insert(std::lower_bound(candidates.begin(), candidates.end(), mapped), mapped);
+    if (contest.matching.empty()) continue;
+    contest.candidates = contest.matching;
+    if (contest.mapped != 0 && !among(contest.candidates, contest.mapped)) {
+      contest.candidates.insert(std::lower_bound(contest.candidates.begin(), contest.candidates.end(), contest.mapped),
+                                contest.mapped);
     }
-    uint32_t owner = 0;
-    if (candidates.size() == 1 || (mapped != 0 && among(matching, mapped))) {
-      // The map and the track's own page agree, or nothing else names an owner.
-      owner = mapped != 0 ? mapped : matching.front();
-    } else {
-      const uint64_t from = times.times.front();
-      const uint64_t to = times.times.back();
-      std::set<uint32_t> ruled_out;
-      for (const PageClaim& claim : claims) {
-        if (!among(candidates, claim.track)) continue;
-        if (!claim.Names(d)) {
-          // A page's run covers its track's time alone: a chunk whose frames fall inside it
-          // belongs to another track.
-          if (from < claim.end && claim.start < to) ruled_out.insert(claim.track);
-          continue;
-        }
-        if (!among(matching, claim.track)) continue;
-        // The other chunks a claiming page names say whose page it is: the map's track for
-        // them confirms the page's track id (the map's word on this chunk is then the damage),
-        // another track's contradicts it.
-        for (const uint64_t k : claim.chunks) {
-          const uint32_t other = k == d ? 0 : MapOwner(GetChunkEntry(k));
-          if (other == 0) continue;
-          if (other != claim.track) {
-            ruled_out.insert(claim.track);
-          } else if (mapped != 0 && mapped != claim.track) {
-            ruled_out.insert(mapped);
-          }
+    contests.push_back(std::move(contest));
+  }
+  // Who owns each contested chunk (absent: nobody yet), and who owns any chunk, the owners
+  // found so far counted: the next opening reads them in the map.
+  std::map<uint64_t, uint32_t> owners;
+  const auto owner_of = [&](uint64_t k) {
+    const auto it = owners.find(k);
+    return it != owners.end() ? it->second : MapOwner(GetChunkEntry(k));
+  };
+  const auto decide = [&](const Contest& c) -> uint32_t {
+    // The map and the track's own page agree, or nothing else names an owner.
+    if (c.candidates.size() == 1 || (c.mapped != 0 && among(c.matching, c.mapped))) {
+      return c.mapped != 0 ? c.mapped : c.matching.front();
+    }
+    std::set<uint32_t> ruled_out;
+    for (const PageClaim& claim : claims) {
+      if (!among(c.candidates, claim.track)) continue;
+      if (!claim.Names(c.chunk)) {
+        // A page's run covers its track's time alone: a chunk whose frames fall inside it
+        // belongs to another track.
+        if (c.from < claim.end && claim.start < c.to) ruled_out.insert(claim.track);
+        continue;
+      }
+      if (!among(c.matching, claim.track)) continue;
+      // The other chunks a claiming page names say whose page it is: its own track for them
+      // confirms the page's track id (the map's word on this chunk is then the damage),
+      // another track contradicts it.
+      for (const uint64_t k : claim.chunks) {
+        const uint32_t other = k == c.chunk ? 0 : owner_of(k);
+        if (other == 0) continue;
+        if (other != claim.track) {
+          ruled_out.insert(claim.track);
+        } else if (c.mapped != 0 && c.mapped != claim.track) {
+          ruled_out.insert(c.mapped);
         }
       }
-      std::vector<uint32_t> left;
-      for (const uint32_t track : candidates) {
-        if (ruled_out.count(track) == 0) left.push_back(track);
-      }
-      if (left.size() == 1) owner = left.front();
     }
+    std::vector<uint32_t> left;
+    for (const uint32_t track : c.candidates) {
+      if (ruled_out.count(track) == 0) left.push_back(track);
+    }
+    return left.size() == 1 ? left.front() : 0;
+  };
+  // One owner found can settle another chunk named on the same page: decided again until
+  // nothing changes, so that the next opening, which finds these owners in the map, decides
+  // the same.
+  for (size_t round = 0; round <= contests.size(); ++round) {
+    bool changed = false;
+    for (const Contest& c : contests) {
+      const uint32_t owner = decide(c);
+      const auto it = owners.find(c.chunk);
+      if (owner == (it != owners.end() ? it->second : 0)) continue;
+      if (owner == 0) {
+        owners.erase(it);
+      } else {
+        owners[c.chunk] = owner;
+      }
+      changed = true;
+    }
+    if (!changed) break;
+  }
+  for (const Contest& c : contests) {
+    const uint32_t owner = owners.count(c.chunk) != 0 ? owners[c.chunk] : 0;
     // The pages that claim the chunk for another track are held back as they are: no track
     // takes them or writes them.
     for (const PageClaim& claim : claims) {
-      if (claim.track != owner && among(matching, claim.track) && claim.Names(d)) claim.chunk->SetHeld(claim.page);
+      if (claim.track != owner && among(c.matching, claim.track) && claim.Names(c.chunk)) {
+        claim.chunk->SetHeld(claim.page);
+      }
     }
     if (owner == 0) {
-      disputes_[d] = candidates;
-      tracks.insert(candidates.begin(), candidates.end());
-      scan.held.push_back(d);
+      disputes_[c.chunk] = c.candidates;
+      tracks.insert(c.candidates.begin(), c.candidates.end());
+      scan.held.push_back(c.chunk);
       continue;
     }
-    if (!(entry == MapEntry::Make(owner, kKindData))) {
-      scan.mends.emplace_back(d, MapEntry::Make(owner, kKindData));
-      scan.held.erase(std::remove(scan.held.begin(), scan.held.end(), d), scan.held.end());
+    if (!(GetChunkEntry(c.chunk) == MapEntry::Make(owner, kKindData))) {
+      scan.mends.emplace_back(c.chunk, MapEntry::Make(owner, kKindData));
+      scan.held.erase(std::remove(scan.held.begin(), scan.held.end(), c.chunk), scan.held.end());
     }
   }
   std::sort(scan.held.begin(), scan.held.end());
