@@ -283,12 +283,20 @@ bool File::TakeFirstPage(uint64_t chunk, uint8_t* page) {
 std::vector<uint64_t> File::GetDataChunks(uint32_t track_id) const {
   const auto it = data_chunks_.find(track_id);
   std::vector<uint64_t> chunks = it == data_chunks_.end() ? std::vector<uint64_t>{} : it->second;
-  for (const auto& [chunk, owners] : disputes_) {
-    if (!std::binary_search(owners.begin(), owners.end(), track_id)) continue;
+  for (const auto& [chunk, dispute] : disputes_) {
+    if (!std::binary_search(dispute.tracks.begin(), dispute.tracks.end(), track_id)) continue;
     const auto at = std::lower_bound(chunks.begin(), chunks.end(), chunk);
     if (at == chunks.end() || *at != chunk) chunks.insert(at, chunk);
   }
   return chunks;
+}
+
+bool File::DisputedBetween(uint32_t track_id, uint64_t after, uint64_t before) const {
+  return std::any_of(disputes_.begin(), disputes_.end(), [&](const auto& entry) {
+    const Dispute& dispute = entry.second;
+    return dispute.from <= before && after <= dispute.to &&
+           std::binary_search(dispute.tracks.begin(), dispute.tracks.end(), track_id);
+  });
 }
 
 void File::PutEntry(uint64_t chunk, uint32_t raw) {

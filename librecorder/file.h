@@ -82,6 +82,9 @@ class File {
   // A data chunk whose owner the map and an index page disagree on, with nothing else in the
   // store to decide: no track's index takes it, and nothing is written about it.
   bool IsInDispute(uint64_t chunk) const { return disputes_.count(chunk) != 0; }
+  // Whether a chunk in dispute that may be the track's has frames from `after` to `before`: a
+  // track indexing its chunks again does not join one page across it.
+  bool DisputedBetween(uint32_t track_id, uint64_t after, uint64_t before) const;
   // The track's index pages, but for those the opening holds back (IndexChunk::IsHeld).
   IndexPagesResult GetIndexPages(uint32_t track_id);
   FreeIndexPage PopFreeIndexPage();
@@ -181,8 +184,13 @@ class File {
   // Each track's data chunks in ascending order, always what the map says: a track's opening
   // finds its chunks without a pass over the whole map.
   std::map<uint32_t, std::vector<uint64_t>> data_chunks_;
-  // Each chunk in dispute, with the tracks that may own it (ascending).
-  std::map<uint64_t, std::vector<uint32_t>> disputes_;
+  // Each chunk in dispute: the tracks that may own it (ascending) and its frames' times.
+  struct Dispute {
+    std::vector<uint32_t> tracks;
+    uint64_t from = 0;
+    uint64_t to = 0;
+  };
+  std::map<uint64_t, Dispute> disputes_;
   uint64_t entry_count_ = 0;
   uint64_t usable_count_ = 0;
   std::vector<std::unique_ptr<IndexChunk>> index_chunks_;

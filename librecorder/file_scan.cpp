@@ -661,7 +661,7 @@ void File::FindOwners(MapScan& scan, std::set<uint32_t>& tracks) {
       }
     }
     if (owner == 0) {
-      disputes_[c.chunk] = c.candidates;
+      disputes_[c.chunk] = {c.candidates, c.from, c.to};
       tracks.insert(c.candidates.begin(), c.candidates.end());
       scan.held.push_back(c.chunk);
       continue;
