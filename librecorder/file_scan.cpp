@@ -517,22 +517,27 @@ void File::FindOwners(MapScan& scan, std::set<uint32_t>& tracks) {
   const auto in_use = [&](uint64_t k) {
     return k >= first && k < entry_count_ && !std::binary_search(scan.index.begin(), scan.index.end(), k);
   };
-  // The chunks that a page names for a track the map does not give them to.
-  std::vector<uint64_t> contested;
-  for (IndexChunk* chunk : chunks) {
-    for (uint64_t p = 0; p < chunk->GetPageCount(); ++p) {
-      uint8_t* page = chunk->GetPage(p);
-      const uint32_t track = LoadU32(page);
-      if (track == 0 || track > kMaxTrackId) continue;
-      IndexPageRef ref;
-      (void)ref.Parse(chunk, page);  // on failure, the run up to the bad entry
-      if (ref.IsEmpty()) continue;
-      for (uint32_t s = ref.GetFirstSlot(); s <= ref.GetLastSlot(); ++s) {
-        const uint64_t k = ref.GetEntry(s).chunk;
-        if (in_use(k) && !(GetChunkEntry(k) == MapEntry::Make(track, kKindData))) contested.push_back(k);
+  // Every page of a track with a run: fn(its index chunk, the page, its track id, its run).
+  const auto for_each_run = [&](const auto& fn) {
+    for (IndexChunk* chunk : chunks) {
+      for (uint64_t p = 0; p < chunk->GetPageCount(); ++p) {
+        uint8_t* page = chunk->GetPage(p);
+        const uint32_t track = LoadU32(page);
+        if (track == 0 || track > kMaxTrackId) continue;
+        IndexPageRef ref;
+        (void)ref.Parse(chunk, page);  // on failure, the run up to the bad entry
+        if (!ref.IsEmpty()) fn(chunk, page, track, ref);
       }
     }
-  }
+  };
+  // The chunks that a page names for a track the map does not give them to.
+  std::vector<uint64_t> contested;
+  for_each_run([&](IndexChunk*, uint8_t*, uint32_t track, const IndexPageRef& ref) {
+    for (uint32_t s = ref.GetFirstSlot(); s <= ref.GetLastSlot(); ++s) {
+      const uint64_t k = ref.GetEntry(s).chunk;
+      if (in_use(k) && !(GetChunkEntry(k) == MapEntry::Make(track, kKindData))) contested.push_back(k);
+    }
+  });
   std::sort(contested.begin(), contested.end());
   contested.erase(std::unique(contested.begin(), contested.end()), contested.end());
   if (contested.empty()) return;
@@ -540,28 +545,20 @@ void File::FindOwners(MapScan& scan, std::set<uint32_t>& tracks) {
   // Every page's claim, and the earliest entry of each (chunk, track) for the contested chunks.
   std::vector<PageClaim> claims;
   std::map<std::pair<uint64_t, uint32_t>, IndexEntry> earliest;
-  for (IndexChunk* chunk : chunks) {
-    for (uint64_t p = 0; p < chunk->GetPageCount(); ++p) {
-      uint8_t* page = chunk->GetPage(p);
-      const uint32_t track = LoadU32(page);
-      if (track == 0 || track > kMaxTrackId) continue;
-      IndexPageRef ref;
-      (void)ref.Parse(chunk, page);
-      if (ref.IsEmpty()) continue;
-      PageClaim claim{chunk, page, track, UINT64_MAX, 0, {}};
-      for (uint32_t s = ref.GetFirstSlot(); s <= ref.GetLastSlot(); ++s) {
-        const IndexEntry e = ref.GetEntry(s);
-        claim.start = std::min(claim.start, e.start);
-        claim.end = std::max(claim.end, e.end);
-        if (!in_use(e.chunk)) continue;
-        if (claim.chunks.empty() || claim.chunks.back() != e.chunk) claim.chunks.push_back(e.chunk);
-        if (!std::binary_search(contested.begin(), contested.end(), e.chunk)) continue;
-        auto [it, added] = earliest.emplace(std::make_pair(e.chunk, track), e);
-        if (!added && e.start < it->second.start) it->second = e;
-      }
-      claims.push_back(std::move(claim));
+  for_each_run([&](IndexChunk* chunk, uint8_t* page, uint32_t track, const IndexPageRef& ref) {
+    PageClaim claim{chunk, page, track, UINT64_MAX, 0, {}};
+    for (uint32_t s = ref.GetFirstSlot(); s <= ref.GetLastSlot(); ++s) {
+      const IndexEntry e = ref.GetEntry(s);
+      claim.start = std::min(claim.start, e.start);
+      claim.end = std::max(claim.end, e.end);
+      if (!in_use(e.chunk)) continue;
+      if (claim.chunks.empty() || claim.chunks.back() != e.chunk) claim.chunks.push_back(e.chunk);
+      if (!std::binary_search(contested.begin(), contested.end(), e.chunk)) continue;
+      auto [it, added] = earliest.emplace(std::make_pair(e.chunk, track), e);
+      if (!added && e.start < it->second.start) it->second = e;
     }
-  }
+    claims.push_back(std::move(claim));
+  });
   const auto among = [](const std::vector<uint32_t>& list, uint32_t track) {
     return std::find(list.begin(), list.end(), track) != list.end();
   };
