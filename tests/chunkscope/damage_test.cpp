@@ -244,6 +244,19 @@ void RunTable(const std::vector<Damage>& table) {
   }
 }
 
+// A new store of 48 chunks with its index chunk in chunk 1, on disk, and the plan recorded into
+// it by the library.
+void RecordStore(const std::filesystem::path& path, const std::vector<librecorder_test::ChunkPlan>& plan,
+                 uint64_t payload) {
+  StoreBuilder b(C, 48, kId);
+  b.SetMapEntry(kIndexChunk, 0, store_builder::kIndex);
+  b.WriteTo(path);
+  librecorder::File file(0);
+  ASSERT_EQ(file.Init(path, 0, C, kId).code, 0);
+  librecorder_test::Recording recording;
+  ASSERT_EQ(librecorder_test::Record(file, plan, payload, 40, recording), 0);
+}
+
 uint64_t MapKind(uint64_t chunk) { return StoreBuilder::MapEntryOffset(chunk) + 3; }
 uint64_t PageOf(uint64_t chunk, uint64_t page = 0) { return 4096 + chunk * C + page * 4096; }
 
@@ -335,15 +348,8 @@ TEST(StoreDamageTest, ADoubledChunkSizeOverAStoreOfOneFrame) {
   const uint64_t kind_byte = MapKind(2);
   test_support::TempDir dir;
   const std::filesystem::path path = dir / "store";
-  {
-    StoreBuilder b(C, 48, kId);
-    b.SetMapEntry(kIndexChunk, 0, store_builder::kIndex);
-    b.WriteTo(path);
-    librecorder::File file(0);
-    ASSERT_EQ(file.Init(path, 0, C, kId).code, 0);
-    librecorder_test::Recording recording;
-    ASSERT_EQ(librecorder_test::Record(file, {{1, 1}}, kPayload, 40, recording), 0);
-  }
+  RecordStore(path, {{1, 1}}, kPayload);
+  ASSERT_FALSE(HasFatalFailure());
   const std::vector<uint8_t> original = StoreReader(path).bytes();
   ASSERT_EQ(original[kind_byte], store_builder::kData);
   const uint64_t page = PageOf(kIndexChunk, C / 4096 - 1);  // the first page given out
@@ -405,15 +411,8 @@ TEST(StoreDamageTest, AChunkTheMapAndAPageGiveToTwoTracksIsListedUnderBoth) {
     SCOPED_TRACE(c.name);
     test_support::TempDir dir;
     const std::filesystem::path path = dir / "store";
-    {
-      StoreBuilder b(C, 48, kId);
-      b.SetMapEntry(kIndexChunk, 0, store_builder::kIndex);
-      b.WriteTo(path);
-      librecorder::File file(0);
-      ASSERT_EQ(file.Init(path, 0, C, kId).code, 0);
-      librecorder_test::Recording recording;
-      ASSERT_EQ(librecorder_test::Record(file, c.plan, 1500, 40, recording), 0);
-    }
+    RecordStore(path, c.plan, 1500);
+    ASSERT_FALSE(HasFatalFailure());
     const Outcome clean = RunInspector("--path " + Quoted(path));
     ASSERT_EQ(clean.exit_code, 0);
     const std::vector<uint8_t> original = StoreReader(path).bytes();

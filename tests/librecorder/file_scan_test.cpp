@@ -47,6 +47,22 @@ void Open(Opened& o, const StoreBuilder& b, uint64_t chunk_size = C) {
   o.result = o.file.Init("/s/store", 0, chunk_size, kId);
 }
 
+// A new store with its index chunk in chunk 1, in the memory file system, and the plan recorded
+// into it by the library.
+std::shared_ptr<platform::MemoryFileData> RecordStore(platform::MemoryFileSystem& fs, uint64_t chunk_size,
+                                                      uint64_t chunk_count,
+                                                      const std::vector<librecorder_test::ChunkPlan>& plan,
+                                                      uint64_t payload, uint64_t step,
+                                                      librecorder_test::Recording& recording) {
+  StoreBuilder b(chunk_size, chunk_count, kId);
+  b.SetMapEntry(1, 0, store_builder::kIndex);
+  const auto data = librecorder_test::PutStore(fs, "/s/store", b);
+  File file(0, fs);
+  EXPECT_EQ(file.Init("/s/store", 0, chunk_size, kId).code, 0);
+  EXPECT_EQ(librecorder_test::Record(file, plan, payload, step, recording), 0);
+  return data;
+}
+
 // The header's chunk size doubled: the index chunk's place now holds zeros, so it reads as an
 // index chunk of free pages; the data chunks' first records end their blocks at the old size.
 TEST(FileScanGeometry, DataRecordsThatSpeakForAnotherChunkSizeRefuseTheOpening) {
@@ -149,13 +165,7 @@ const OneChunkStore kOneChunkStores[] = {
 
 std::shared_ptr<platform::MemoryFileData> WriteOneChunkStore(platform::MemoryFileSystem& fs, const OneChunkStore& s,
                                                              librecorder_test::Recording& recording) {
-  StoreBuilder b(s.chunk_size, s.chunk_count, kId);
-  b.SetMapEntry(1, 0, store_builder::kIndex);
-  const auto data = librecorder_test::PutStore(fs, "/s/store", b);
-  File file(0, fs);
-  EXPECT_EQ(file.Init("/s/store", 0, s.chunk_size, kId).code, 0);
-  EXPECT_EQ(librecorder_test::Record(file, {{1, s.frames}}, s.payload, 40, recording), 0);
-  return data;
+  return RecordStore(fs, s.chunk_size, s.chunk_count, {{1, s.frames}}, s.payload, 40, recording);
 }
 
 // Opens the store as a recorder that takes the header's values does: a probe, then the opening
@@ -511,20 +521,13 @@ TEST(FileScanOwners, AChunkTwoTracksCouldOwnStaysWithTheMap) {
 // six chunks and every frame.
 TEST(FileScanOwners, APageOfATrackNothingElseKnowsTakesNoChunk) {
   constexpr uint64_t kPayload = 1000;
-  StoreBuilder b(C, 24, kId);
-  b.SetMapEntry(1, 0, store_builder::kIndex);
   platform::MemoryFileSystem fs;
-  const auto data = librecorder_test::PutStore(fs, "/s/store", b);
   librecorder_test::Recording recording;
-  {
-    File file(0, fs);
-    ASSERT_EQ(file.Init("/s/store", 0, C, kId).code, 0);
-    ASSERT_EQ(librecorder_test::Record(file,
-                                       {{1, 160}, {2, 60}, {3, 60}, {1, 40}, {2, 60}, {3, 60}, {1, 140}, {2, 60},
-                                        {3, 60}, {1, 60}, {2, 60}, {3, 60}, {1, 60}, {1, 60}},
-                                       kPayload, 5000, recording),
-              0);
-  }
+  const auto data = RecordStore(fs, C, 24,
+                                {{1, 160}, {2, 60}, {3, 60}, {1, 40}, {2, 60}, {3, 60}, {1, 140}, {2, 60}, {3, 60},
+                                 {1, 60}, {2, 60}, {3, 60}, {1, 60}, {1, 60}},
+                                kPayload, 5000, recording);
+  ASSERT_FALSE(HasFailure());
   const uint64_t page = StoreBuilder(C, 24, kId).PageOffset(1, 60);
   {
     const store_builder::StoreReader disk = librecorder_test::ReadStore(*data);
@@ -632,16 +635,10 @@ TEST(FileScanOwners, AChunkTheMapAndAPageGiveToTwoTracksWithNothingToDecideIsNei
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    StoreBuilder b(C, 48, kId);
-    b.SetMapEntry(1, 0, store_builder::kIndex);
     platform::MemoryFileSystem fs;
-    const auto data = librecorder_test::PutStore(fs, "/s/store", b);
     librecorder_test::Recording recording;
-    {
-      File file(0, fs);
-      ASSERT_EQ(file.Init("/s/store", 0, C, kId).code, 0);
-      ASSERT_EQ(librecorder_test::Record(file, c.plan, kPayload, kStep, recording), 0);
-    }
+    const auto data = RecordStore(fs, C, 48, c.plan, kPayload, kStep, recording);
+    ASSERT_FALSE(HasFailure());
     const std::vector<uint8_t> original = data->ToBytes();
     const store_builder::StoreReader recorded(original);
     // The plan's chunks are 2, 3, ... in order.
@@ -749,16 +746,10 @@ TEST(FileScanOwners, DeletingATrackLeavesAChunkInDisputeAndItsPage) {
   constexpr uint64_t kPayload = 1500;
   for (const uint32_t deleted : {1u, 2u}) {
     SCOPED_TRACE("track " + std::to_string(deleted) + " deleted");
-    StoreBuilder b(C, 24, kId);
-    b.SetMapEntry(1, 0, store_builder::kIndex);
     platform::MemoryFileSystem fs;
-    const auto data = librecorder_test::PutStore(fs, "/s/store", b);
     librecorder_test::Recording recording;
-    {
-      File file(0, fs);
-      ASSERT_EQ(file.Init("/s/store", 0, C, kId).code, 0);
-      ASSERT_EQ(librecorder_test::Record(file, {{1, 0}, {2, 0, 1000000}, {1, 0}}, kPayload, 40, recording), 0);
-    }
+    const auto data = RecordStore(fs, C, 24, {{1, 0}, {2, 0, 1000000}, {1, 0}}, kPayload, 40, recording);
+    ASSERT_FALSE(HasFailure());
     const std::vector<uint8_t> original = data->ToBytes();
     const uint64_t entry = StoreBuilder::MapEntryOffset(3);
     data->WriteBytes(entry, "\x01", 1);
