@@ -54,6 +54,7 @@ void File::Close() {
   data_.reset();
   map_.Reset();
   data_chunks_.clear();
+  disputes_.clear();
   entry_count_ = 0;
   usable_count_ = 0;
   index_chunks_.clear();
@@ -281,7 +282,21 @@ bool File::TakeFirstPage(uint64_t chunk, uint8_t* page) {
 
 std::vector<uint64_t> File::GetDataChunks(uint32_t track_id) const {
   const auto it = data_chunks_.find(track_id);
-  return it == data_chunks_.end() ? std::vector<uint64_t>{} : it->second;
+  std::vector<uint64_t> chunks = it == data_chunks_.end() ? std::vector<uint64_t>{} : it->second;
+  for (const auto& [chunk, dispute] : disputes_) {
+    if (!std::binary_search(dispute.tracks.begin(), dispute.tracks.end(), track_id)) continue;
+    const auto at = std::lower_bound(chunks.begin(), chunks.end(), chunk);
+    if (at == chunks.end() || *at != chunk) chunks.insert(at, chunk);
+  }
+  return chunks;
+}
+
+bool File::DisputedBetween(uint32_t track_id, uint64_t after, uint64_t before) const {
+  return std::any_of(disputes_.begin(), disputes_.end(), [&](const auto& entry) {
+    const Dispute& dispute = entry.second;
+    return dispute.from <= before && after <= dispute.to &&
+           std::binary_search(dispute.tracks.begin(), dispute.tracks.end(), track_id);
+  });
 }
 
 void File::PutEntry(uint64_t chunk, uint32_t raw) {
@@ -320,7 +335,7 @@ IndexPagesResult File::GetIndexPages(uint32_t track_id) {
   for (const auto& chunk : index_chunks_) {
     for (uint8_t* page : chunk->GetPages()) {
       if (LoadU32(page) != track_id) continue;
-      if (IsFreeIndexPageListed(chunk.get(), page)) continue;
+      if (IsFreeIndexPageListed(chunk.get(), page) || chunk->IsHeld(page)) continue;
       IndexPageRef ref;
       // A bad entry ends the run (in memory): the entries before it are the track's.
       if (ref.Parse(chunk.get(), page) != 0) ref.EndRunBefore(ref.GetLastSlot() + 1);
@@ -385,7 +400,7 @@ int File::DeleteTracks(const std::set<uint32_t>& track_ids) {
   bool changed = false;
   for (uint64_t k = GetNumHeaderChunks(); k < entry_count_; ++k) {
     const MapEntry entry = GetChunkEntry(k);
-    if (entry.Kind() == kKindData && track_ids.count(entry.TrackId()) != 0) {
+    if (entry.Kind() == kKindData && track_ids.count(entry.TrackId()) != 0 && !IsInDispute(k)) {
       PutEntry(k, 0);
       free_chunks_.push_back(static_cast<uint32_t>(k));
       changed = true;
@@ -395,7 +410,7 @@ int File::DeleteTracks(const std::set<uint32_t>& track_ids) {
   int code = 0;
   for (const auto& chunk : index_chunks_) {
     for (uint8_t* page : chunk->GetPages()) {
-      if (track_ids.count(LoadU32(page)) == 0) continue;
+      if (track_ids.count(LoadU32(page)) == 0 || chunk->IsHeld(page)) continue;
       IndexPageRef ref = IndexPageRef::MakeFree(chunk.get(), page);
       ref.SetTrackId(0);
       PushFreeIndexPage(ref);

@@ -76,7 +76,16 @@ class File {
 
   StoreStats GetStats() const;
   uint64_t GetNumHeaderChunks() const;
+  // The track's data chunks as the store lists them, ascending: those the map gives it, and each
+  // chunk in dispute under every track that may own it.
   std::vector<uint64_t> GetDataChunks(uint32_t track_id) const;
+  // A data chunk whose owner the map and an index page disagree on, with nothing else in the
+  // store to decide: no track's index takes it, and nothing is written about it.
+  bool IsInDispute(uint64_t chunk) const { return disputes_.count(chunk) != 0; }
+  // Whether a chunk in dispute that may be the track's has frames from `after` to `before`: a
+  // track indexing its chunks again does not join one page across it.
+  bool DisputedBetween(uint32_t track_id, uint64_t after, uint64_t before) const;
+  // The track's index pages, but for those the opening holds back (IndexChunk::IsHeld).
   IndexPagesResult GetIndexPages(uint32_t track_id);
   FreeIndexPage PopFreeIndexPage();
   void PushFreeIndexPage(const IndexPageRef& page);
@@ -87,6 +96,7 @@ class File {
   int SetChunkEntry(uint64_t chunk, MapEntry entry);
   // Zeroes every listed entry and writes the whole map; the list is consumed.
   int FreeChunks(std::vector<uint64_t>& chunks);
+  // A chunk in dispute and a page held back stay as they are.
   int DeleteTracks(const std::set<uint32_t>& track_ids);
   // Gives back everything the track holds in this store: its data chunks go onto the free
   // list with zero map entries, its pages are zeroed, written back and freed.
@@ -140,10 +150,17 @@ class File {
   Geometry WeighChunkSize(const MapScan& scan);
   bool AnotherChunkSizeConfirmed();
   int RecogniseIndexChunks(MapScan& scan);
-  void FindOwners(MapScan& scan);
+  // Chunks that an index page claims while the map gives them to another track, or to none: the
+  // side that the store's other evidence names gets the chunk; where nothing names one, the chunk
+  // is in dispute.
+  void FindOwners(MapScan& scan, std::set<uint32_t>& tracks);
   // Where nothing confirmed the chunk size before: whether a data chunk that the index gives back
   // to its track does.
   bool MendsConfirmChunkSize(const MapScan& scan);
+  // Where nothing confirms the chunk size: whether the store shows recorded data all the same (a
+  // data chunk's or a track's map entry, an index page with entries), which a recorder handed
+  // chunks at an unconfirmed size could write over.
+  bool ShowsData(const MapScan& scan);
   void ListFreeChunks(const MapScan& scan);
   int ScanIndexPages(std::set<uint32_t>& tracks);
   int WriteMap();
@@ -167,6 +184,13 @@ class File {
   // Each track's data chunks in ascending order, always what the map says: a track's opening
   // finds its chunks without a pass over the whole map.
   std::map<uint32_t, std::vector<uint64_t>> data_chunks_;
+  // Each chunk in dispute: the tracks that may own it (ascending) and its frames' times.
+  struct Dispute {
+    std::vector<uint32_t> tracks;
+    uint64_t from = 0;
+    uint64_t to = 0;
+  };
+  std::map<uint64_t, Dispute> disputes_;
   uint64_t entry_count_ = 0;
   uint64_t usable_count_ = 0;
   std::vector<std::unique_ptr<IndexChunk>> index_chunks_;

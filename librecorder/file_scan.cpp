@@ -127,24 +127,20 @@ PageCounts CountPages(IndexChunk& chunk, uint64_t first_usable, uint64_t chunk_c
   return counts;
 }
 
-// Whether no entry of the track's pages, those naming chunk `d` aside, overlaps [from, to].
-bool FramesFallBetween(const std::vector<IndexChunk*>& chunks, uint32_t track, uint64_t d, uint64_t from,
-                       uint64_t to) {
-  for (IndexChunk* chunk : chunks) {
-    for (uint64_t p = 0; p < chunk->GetPageCount(); ++p) {
-      uint8_t* page = chunk->GetPage(p);
-      if (LoadU32(page) != track) continue;
-      IndexPageRef ref;
-      (void)ref.Parse(chunk, page);  // on failure, the run up to the bad entry
-      if (ref.IsEmpty()) continue;
-      for (uint32_t s = ref.GetFirstSlot(); s <= ref.GetLastSlot(); ++s) {
-        const IndexEntry e = ref.GetEntry(s);
-        if (e.chunk != d && e.start <= to && from <= e.end) return false;
-      }
-    }
-  }
-  return true;
-}
+// The map's word on a chunk's owner: its entry's track id, but for an index chunk's entry (whose
+// track id bytes mean nothing); 0 for none.
+uint32_t MapOwner(MapEntry entry) { return entry.Kind() == kKindIndex ? 0 : entry.TrackId(); }
+
+// A page of a track with a run, as the search for owners reads it.
+struct PageClaim {
+  IndexChunk* chunk = nullptr;
+  uint8_t* page = nullptr;
+  uint32_t track = 0;
+  uint64_t start = UINT64_MAX;  // the earliest start and the latest end of its run
+  uint64_t end = 0;
+  std::vector<uint64_t> chunks;  // the data chunks its run names, in run order
+  bool Names(uint64_t k) const { return std::find(chunks.begin(), chunks.end(), k) != chunks.end(); }
+};
 
 // How many pages each track id heads in the chunks.
 template <typename Chunks>
@@ -180,8 +176,11 @@ int File::ScanMap(std::set<uint32_t>& tracks, bool created) {
   if (geometry == Geometry::kRefuted) return kInitGeometry;
   chunk_size_confirmed_ = geometry == Geometry::kConfirmed;
   if (const int code = RecogniseIndexChunks(scan); code != 0) return code;
-  FindOwners(scan);
+  FindOwners(scan, tracks);
   if (!chunk_size_confirmed_) chunk_size_confirmed_ = MendsConfirmChunkSize(scan);
+  // A size nothing confirms is taken only where the store shows no recorded data: at a wrong
+  // size, the chunks it hands to a recorder could hold another size's frames and index.
+  if (!chunk_size_confirmed_ && ShowsData(scan)) return kInitGeometry;
   // From here on the geometry is shown sane: the store may be written, once a size is confirmed.
   for (const auto& [chunk, entry] : scan.mends) {
     if (!chunk_size_confirmed_) {
@@ -221,13 +220,17 @@ int File::LoadChunkKinds(MapScan& scan) {
     if ((index_chunks_.size() + 1) * chunk_size_ > kMaxIndexChunkBytes) return kIndexChunkAlloc;
     auto chunk = std::make_unique<IndexChunk>();
     if (const int code = chunk->Load({this, k}, false); code != 0) return code;
-    const PageCounts counts = CountPages(*chunk, first, entry_count_);
-    if (counts.index == 0 && FirstBlockEnd(chunk->GetPage(0)) == chunk_size_) {
-      // A data chunk whose kind byte reads 1: its pages stay as they are.
+    const uint8_t* head = chunk->GetPage(0);
+    const bool head_indexes = LookAt(head, first, entry_count_) == PageLook::kIndex && HasRun(head);
+    if (!head_indexes && FirstBlockEnd(head) == chunk_size_) {
+      // A data chunk whose kind byte reads 1: its first page holds a first record that ends at
+      // the chunk end, not index entries. Its pages stay as they are, the record pages further
+      // on too, whichever of them read as stale index pages.
       scan.misnamed.push_back(k);
       scan.held.push_back(k);
       continue;
     }
+    const PageCounts counts = CountPages(*chunk, first, entry_count_);
     // Pages of an index chunk, free ones, or one damaged page among free ones; anything else
     // is not an index chunk at this chunk size.
     if (counts.index == 0 && counts.foreign > 1) return kInitGeometry;
@@ -501,18 +504,21 @@ int File::RecogniseIndexChunks(MapScan& scan) {
   return 0;
 }
 
-void File::FindOwners(MapScan& scan) {
+void File::FindOwners(MapScan& scan, std::set<uint32_t>& tracks) {
   // A chunk that a valid index entry of track T names, and whose frames begin and end at that
-  // entry's times, is T's whatever its map entry says; unless the map's own track has an entry
-  // that its frames match too, or another track does.
+  // entry's times, is claimed by T's page. Where the map gives it to T too, or to nobody else,
+  // there is nothing to weigh; where the map and the pages name several tracks, the store's
+  // other evidence rules tracks out, and the one left gets the chunk. With none or several left
+  // the chunk is in dispute: the map stays as it is and no track's index takes it.
   const uint64_t first = GetNumHeaderChunks();
   std::vector<IndexChunk*> chunks;
   for (const auto& c : index_chunks_) chunks.push_back(c.get());
   for (const auto& c : scan.recognised) chunks.push_back(c.get());
-  // The earliest entry of each (chunk, track) among the pages, for the chunks in dispute.
-  std::map<std::pair<uint64_t, uint32_t>, IndexEntry> earliest;
-  std::vector<uint64_t> disputed;
-  for (int pass = 0; pass < 2; ++pass) {
+  const auto in_use = [&](uint64_t k) {
+    return k >= first && k < entry_count_ && !std::binary_search(scan.index.begin(), scan.index.end(), k);
+  };
+  // Every page of a track with a run: fn(its index chunk, the page, its track id, its run).
+  const auto for_each_run = [&](const auto& fn) {
     for (IndexChunk* chunk : chunks) {
       for (uint64_t p = 0; p < chunk->GetPageCount(); ++p) {
         uint8_t* page = chunk->GetPage(p);
@@ -520,53 +526,150 @@ void File::FindOwners(MapScan& scan) {
         if (track == 0 || track > kMaxTrackId) continue;
         IndexPageRef ref;
         (void)ref.Parse(chunk, page);  // on failure, the run up to the bad entry
-        if (ref.IsEmpty()) continue;
-        for (uint32_t s = ref.GetFirstSlot(); s <= ref.GetLastSlot(); ++s) {
-          const IndexEntry e = ref.GetEntry(s);
-          const bool index = std::binary_search(scan.index.begin(), scan.index.end(), e.chunk);
-          if (e.chunk < first || e.chunk >= entry_count_ || index) continue;
-          if (pass == 0) {
-            if (!(GetChunkEntry(e.chunk) == MapEntry::Make(track, kKindData))) disputed.push_back(e.chunk);
-            continue;
-          }
-          if (!std::binary_search(disputed.begin(), disputed.end(), e.chunk)) continue;
-          auto [it, added] = earliest.emplace(std::make_pair(e.chunk, track), e);
-          if (!added && e.start < it->second.start) it->second = e;
-        }
+        if (!ref.IsEmpty()) fn(chunk, page, track, ref);
       }
     }
-    std::sort(disputed.begin(), disputed.end());
-    disputed.erase(std::unique(disputed.begin(), disputed.end()), disputed.end());
-    if (disputed.empty()) return;
-  }
-  std::map<uint32_t, uint64_t> pages_of;  // counted when first needed
-  for (const uint64_t d : disputed) {
+  };
+  // The chunks that a page names for a track the map does not give them to.
+  std::vector<uint64_t> contested;
+  for_each_run([&](IndexChunk*, uint8_t*, uint32_t track, const IndexPageRef& ref) {
+    for (uint32_t s = ref.GetFirstSlot(); s <= ref.GetLastSlot(); ++s) {
+      const uint64_t k = ref.GetEntry(s).chunk;
+      if (in_use(k) && !(GetChunkEntry(k) == MapEntry::Make(track, kKindData))) contested.push_back(k);
+    }
+  });
+  std::sort(contested.begin(), contested.end());
+  contested.erase(std::unique(contested.begin(), contested.end()), contested.end());
+  if (contested.empty()) return;
+
+  // Every page's claim, and the earliest entry of each (chunk, track) for the contested chunks.
+  std::vector<PageClaim> claims;
+  std::map<std::pair<uint64_t, uint32_t>, IndexEntry> earliest;
+  for_each_run([&](IndexChunk* chunk, uint8_t* page, uint32_t track, const IndexPageRef& ref) {
+    PageClaim claim{chunk, page, track, UINT64_MAX, 0, {}};
+    for (uint32_t s = ref.GetFirstSlot(); s <= ref.GetLastSlot(); ++s) {
+      const IndexEntry e = ref.GetEntry(s);
+      claim.start = std::min(claim.start, e.start);
+      claim.end = std::max(claim.end, e.end);
+      if (!in_use(e.chunk)) continue;
+      if (claim.chunks.empty() || claim.chunks.back() != e.chunk) claim.chunks.push_back(e.chunk);
+      if (!std::binary_search(contested.begin(), contested.end(), e.chunk)) continue;
+      auto [it, added] = earliest.emplace(std::make_pair(e.chunk, track), e);
+      if (!added && e.start < it->second.start) it->second = e;
+    }
+    claims.push_back(std::move(claim));
+  });
+  const auto among = [](const std::vector<uint32_t>& list, uint32_t track) {
+    return std::find(list.begin(), list.end(), track) != list.end();
+  };
+  // Each contested chunk with frames that a page's entry matches: the tracks that may own it.
+  struct Contest {
+    uint64_t chunk;
+    uint64_t from;  // its first and last frame's time
+    uint64_t to;
+    uint32_t mapped;                  // the map's word on it
+    std::vector<uint32_t> matching;   // the tracks whose page's entry its frames match, ascending
+    std::vector<uint32_t> candidates; // those and the map's track, ascending
+  };
+  std::vector<Contest> contests;
+  for (const uint64_t d : contested) {
     DataChunk chunk({this, d});
     const TimesResult times = chunk.GetFrameTimes();
     if (times.code != 0 || times.times.empty()) continue;
     const auto has = [&](uint64_t t) { return std::binary_search(times.times.begin(), times.times.end(), t); };
-    const MapEntry entry = GetChunkEntry(d);
-    std::vector<uint32_t> matching;
+    Contest contest{d, times.times.front(), times.times.back(), MapOwner(GetChunkEntry(d)), {}, {}};
     for (auto it = earliest.lower_bound({d, 0}); it != earliest.end() && it->first.first == d; ++it) {
-      if (has(it->second.start) && has(it->second.end)) matching.push_back(it->first.second);
+      if (has(it->second.start) && has(it->second.end)) contest.matching.push_back(it->first.second);
     }
-    const bool owner_matches = entry.Kind() == kKindData &&
-                               std::find(matching.begin(), matching.end(), entry.TrackId()) != matching.end();
-    if (owner_matches || matching.size() != 1) continue;
-    // The only page of a track that owns no data chunk, against a track the map names that has
-    // pages and between whose entries the chunk's frames fall: one changed byte of a page's
-    // track id. It takes nothing.
-    const uint32_t claimant = matching.front();
-    if (entry.Kind() == kKindData && data_chunks_.count(claimant) == 0) {
-      if (pages_of.empty()) pages_of = CountTrackPages(chunks);
-      if (pages_of[claimant] == 1 && pages_of[entry.TrackId()] > 0 &&
-          FramesFallBetween(chunks, entry.TrackId(), d, times.times.front(), times.times.back())) {
+    if (contest.matching.empty()) continue;
+    contest.candidates = contest.matching;
+    if (contest.mapped != 0 && !among(contest.candidates, contest.mapped)) {
+      contest.candidates.insert(std::lower_bound(contest.candidates.begin(), contest.candidates.end(), contest.mapped),
+                                contest.mapped);
+    }
+    contests.push_back(std::move(contest));
+  }
+  // Who owns each contested chunk (absent: nobody yet), and who owns any chunk, the owners
+  // found so far counted: the next opening reads them in the map.
+  std::map<uint64_t, uint32_t> owners;
+  const auto owner_of = [&](uint64_t k) {
+    const auto it = owners.find(k);
+    return it != owners.end() ? it->second : MapOwner(GetChunkEntry(k));
+  };
+  const auto decide = [&](const Contest& c) -> uint32_t {
+    // The map and the track's own page agree, or nothing else names an owner.
+    if (c.candidates.size() == 1 || (c.mapped != 0 && among(c.matching, c.mapped))) {
+      return c.mapped != 0 ? c.mapped : c.matching.front();
+    }
+    std::set<uint32_t> ruled_out;
+    for (const PageClaim& claim : claims) {
+      if (!among(c.candidates, claim.track)) continue;
+      if (!claim.Names(c.chunk)) {
+        // A page's run covers its track's time alone: a chunk whose frames fall inside it
+        // belongs to another track.
+        if (c.from < claim.end && claim.start < c.to) ruled_out.insert(claim.track);
         continue;
       }
+      if (!among(c.matching, claim.track)) continue;
+      // The other chunks a claiming page names say whose page it is: its own track for them
+      // confirms the page's track id (the map's word on this chunk is then the damage),
+      // another track contradicts it.
+      for (const uint64_t k : claim.chunks) {
+        const uint32_t other = k == c.chunk ? 0 : owner_of(k);
+        if (other == 0) continue;
+        if (other != claim.track) {
+          ruled_out.insert(claim.track);
+        } else if (c.mapped != 0 && c.mapped != claim.track) {
+          ruled_out.insert(c.mapped);
+        }
+      }
     }
-    scan.mends.emplace_back(d, MapEntry::Make(claimant, kKindData));
-    scan.held.erase(std::remove(scan.held.begin(), scan.held.end(), d), scan.held.end());
+    std::vector<uint32_t> left;
+    for (const uint32_t track : c.candidates) {
+      if (ruled_out.count(track) == 0) left.push_back(track);
+    }
+    return left.size() == 1 ? left.front() : 0;
+  };
+  // One owner found can settle another chunk named on the same page: decided again until
+  // nothing changes, so that the next opening, which finds these owners in the map, decides
+  // the same.
+  for (size_t round = 0; round <= contests.size(); ++round) {
+    bool changed = false;
+    for (const Contest& c : contests) {
+      const uint32_t owner = decide(c);
+      const auto it = owners.find(c.chunk);
+      if (owner == (it != owners.end() ? it->second : 0)) continue;
+      if (owner == 0) {
+        owners.erase(it);
+      } else {
+        owners[c.chunk] = owner;
+      }
+      changed = true;
+    }
+    if (!changed) break;
   }
+  for (const Contest& c : contests) {
+    const uint32_t owner = owners.count(c.chunk) != 0 ? owners[c.chunk] : 0;
+    // The pages that claim the chunk for another track are held back as they are: no track
+    // takes them or writes them.
+    for (const PageClaim& claim : claims) {
+      if (claim.track != owner && among(c.matching, claim.track) && claim.Names(c.chunk)) {
+        claim.chunk->SetHeld(claim.page);
+      }
+    }
+    if (owner == 0) {
+      disputes_[c.chunk] = {c.candidates, c.from, c.to};
+      tracks.insert(c.candidates.begin(), c.candidates.end());
+      scan.held.push_back(c.chunk);
+      continue;
+    }
+    if (!(GetChunkEntry(c.chunk) == MapEntry::Make(owner, kKindData))) {
+      scan.mends.emplace_back(c.chunk, MapEntry::Make(owner, kKindData));
+      scan.held.erase(std::remove(scan.held.begin(), scan.held.end(), c.chunk), scan.held.end());
+    }
+  }
+  std::sort(scan.held.begin(), scan.held.end());
+  scan.held.erase(std::unique(scan.held.begin(), scan.held.end()), scan.held.end());
 }
 
 bool File::MendsConfirmChunkSize(const MapScan& scan) {
@@ -580,6 +683,50 @@ bool File::MendsConfirmChunkSize(const MapScan& scan) {
     if (page.empty() && !page.AllocateUninitialized(kPageSize)) return false;
     if (Read(ChunkOffset(chunk), page.data(), kPageSize) == 0 && FirstBlockEnd(page.data()) == chunk_size_) {
       return true;
+    }
+  }
+  return false;
+}
+
+bool File::ShowsData(const MapScan& scan) {
+  if (!scan.data.empty() || !scan.marked.empty() || !scan.misnamed.empty()) return true;
+  const uint64_t first = GetNumHeaderChunks();
+  const auto any_page = [&](const auto& index) {
+    for (const auto& chunk : index) {
+      for (uint64_t p = 0; p < chunk->GetPageCount(); ++p) {
+        const uint8_t* page = chunk->GetPage(p);
+        if (LookAt(page, first, entry_count_) == PageLook::kIndex && LoadU32(page) <= kMaxTrackId && HasRun(page)) {
+          return true;
+        }
+      }
+    }
+    return false;
+  };
+  if (any_page(index_chunks_) || any_page(scan.recognised)) return true;
+  // Where this size has no entries (the map's own chunks, and past its last entry to the end of
+  // those chunks) a store of this size holds zeros; another size's map shows through them.
+  const auto shows = [](const uint8_t* bytes) {
+    const MapEntry entry{LoadU32(bytes)};
+    return entry.Kind() == kKindData || MapOwner(entry) != 0;
+  };
+  for (uint64_t k = 0; k < first; ++k) {
+    if (shows(map_.data() + kMapEntrySize * k)) return true;
+  }
+  for (uint64_t at = kMapEntrySize * entry_count_; at + kMapEntrySize <= map_.size(); at += kMapEntrySize) {
+    if (shows(map_.data() + at)) return true;
+  }
+  // As far as the map of the smallest chunk size reaches.
+  const uint64_t smallest_map = utility::RoundUp(kMapEntrySize * (entry_count_ * chunk_size_ / kChunkSizeUnit), kPageSize);
+  const uint64_t reach = std::min({first * chunk_size_, smallest_map, kMaxMapBytes});
+  AlignedBuffer step;
+  for (uint64_t offset = map_.size(); offset < reach; offset += kMapStep) {
+    const uint64_t size = std::min(kMapStep, reach - offset);
+    // Bytes that cannot be read show nothing to rely on.
+    if ((step.empty() && !step.AllocateUninitialized(kMapStep)) || Read(kPageSize + offset, step.data(), size) != 0) {
+      return true;
+    }
+    for (uint64_t at = 0; at < size; at += kMapEntrySize) {
+      if (shows(step.data() + at)) return true;
     }
   }
   return false;
@@ -634,7 +781,7 @@ int File::ScanIndexPages(std::set<uint32_t>& tracks) {
         IndexPageRef free = IndexPageRef::MakeFree(chunk.get(), page);
         free.SetTrackId(0);
         ListFreeIndexPage(free);
-      } else if (stray(ref)) {
+      } else if (chunk->IsHeld(page) || stray(ref)) {
         continue;
       } else if (parsed != 0) {
         // A bad entry ends the run; the entries before it still index their chunks. The

@@ -63,6 +63,7 @@ int IndexChunk::Load(ChunkRef where, bool format) {
   on_disk_.resize(GetPageCount());
   for (uint64_t p = 0; p < GetPageCount(); ++p) on_disk_[p] = PageMark(GetPage(p));
   free_listed_.assign(GetPageCount(), false);
+  held_.assign(GetPageCount(), false);
   return code;
 }
 
@@ -76,6 +77,18 @@ void IndexChunk::SetFreeListed(const uint8_t* page, bool listed) {
   if (page < buffer_.data() || page >= buffer_.data() + buffer_.size()) return;
   const uint64_t p = PageNumber(page);
   if (p < free_listed_.size()) free_listed_[p] = listed;
+}
+
+bool IndexChunk::IsHeld(const uint8_t* page) const {
+  if (page < buffer_.data() || page >= buffer_.data() + buffer_.size()) return false;
+  const uint64_t p = PageNumber(page);
+  return p < held_.size() && held_[p];
+}
+
+void IndexChunk::SetHeld(const uint8_t* page) {
+  if (page < buffer_.data() || page >= buffer_.data() + buffer_.size()) return;
+  const uint64_t p = PageNumber(page);
+  if (p < held_.size()) held_[p] = true;
 }
 
 bool IndexChunk::IsPageOnDisk(const uint8_t* page) const {

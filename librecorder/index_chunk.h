@@ -37,6 +37,10 @@ class IndexChunk {
   // list, so that asking costs nothing however long the list is.
   bool IsFreeListed(const uint8_t* page) const;
   void SetFreeListed(const uint8_t* page, bool listed);
+  // Whether the opening holds the page back: it claims a chunk that it gives to another track or
+  // to none. No track takes it, it is not freed and nothing writes it.
+  bool IsHeld(const uint8_t* page) const;
+  void SetHeld(const uint8_t* page);
 
  private:
   uint64_t PageNumber(const uint8_t* page) const { return static_cast<uint64_t>(page - buffer_.data()) / kPageSize; }
@@ -45,6 +49,7 @@ class IndexChunk {
   AlignedBuffer buffer_;
   std::vector<uint64_t> on_disk_;  // per page, a hash of the bytes at its place in the file
   std::vector<bool> free_listed_;  // per page
+  std::vector<bool> held_;         // per page
 };
 
 }  // namespace librecorder

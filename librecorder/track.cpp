@@ -59,7 +59,9 @@ int Track::GatherStore(File* store, std::vector<IndexPageRef>& pages, std::vecto
   IndexPagesResult found = store->GetIndexPages(id_);
   if (found.code != 0) return found.code;
   pages.insert(pages.end(), found.pages.begin(), found.pages.end());
-  for (const uint64_t k : store->GetDataChunks(id_)) chunks.emplace_back(ChunkRef{store, k});
+  for (const uint64_t k : store->GetDataChunks(id_)) {
+    if (!store->IsInDispute(k)) chunks.emplace_back(ChunkRef{store, k});
+  }
   return 0;
 }
 

@@ -285,7 +285,10 @@ int Track::IndexOrphans(std::vector<DataChunk>& chunks, const std::vector<bool>&
       continue;
     }
     size_t into = at;
-    if (at == 0 || pages_[at - 1].GetFile() != ref.file) {
+    // A page spans its track's time alone: it is not joined across a chunk in dispute that may
+    // be this track's, which the next opening would then rule out.
+    if (at == 0 || pages_[at - 1].GetFile() != ref.file ||
+        ref.file->DisputedBetween(id_, pages_[at - 1].GetLast().time, o.first)) {
       const FreeIndexPage free = ref.file->PopFreeIndexPage();
       if (!free.found) {
         leave[o.k] = true;

@@ -244,6 +244,19 @@ void RunTable(const std::vector<Damage>& table) {
   }
 }
 
+// A new store of 48 chunks with its index chunk in chunk 1, on disk, and the plan recorded into
+// it by the library.
+void RecordStore(const std::filesystem::path& path, const std::vector<librecorder_test::ChunkPlan>& plan,
+                 uint64_t payload) {
+  StoreBuilder b(C, 48, kId);
+  b.SetMapEntry(kIndexChunk, 0, store_builder::kIndex);
+  b.WriteTo(path);
+  librecorder::File file(0);
+  ASSERT_EQ(file.Init(path, 0, C, kId).code, 0);
+  librecorder_test::Recording recording;
+  ASSERT_EQ(librecorder_test::Record(file, plan, payload, 40, recording), 0);
+}
+
 uint64_t MapKind(uint64_t chunk) { return StoreBuilder::MapEntryOffset(chunk) + 3; }
 uint64_t PageOf(uint64_t chunk, uint64_t page = 0) { return 4096 + chunk * C + page * 4096; }
 
@@ -335,15 +348,8 @@ TEST(StoreDamageTest, ADoubledChunkSizeOverAStoreOfOneFrame) {
   const uint64_t kind_byte = MapKind(2);
   test_support::TempDir dir;
   const std::filesystem::path path = dir / "store";
-  {
-    StoreBuilder b(C, 48, kId);
-    b.SetMapEntry(kIndexChunk, 0, store_builder::kIndex);
-    b.WriteTo(path);
-    librecorder::File file(0);
-    ASSERT_EQ(file.Init(path, 0, C, kId).code, 0);
-    librecorder_test::Recording recording;
-    ASSERT_EQ(librecorder_test::Record(file, {{1, 1}}, kPayload, 40, recording), 0);
-  }
+  RecordStore(path, {{1, 1}}, kPayload);
+  ASSERT_FALSE(HasFatalFailure());
   const std::vector<uint8_t> original = StoreReader(path).bytes();
   ASSERT_EQ(original[kind_byte], store_builder::kData);
   const uint64_t page = PageOf(kIndexChunk, C / 4096 - 1);  // the first page given out
@@ -380,6 +386,55 @@ TEST(StoreDamageTest, ADoubledChunkSizeOverAStoreOfOneFrame) {
   librecorder::Track track;
   ASSERT_EQ(librecorder_test::InitTrack(track, 1, file), 0);
   EXPECT_EQ(librecorder_test::ReadTimes(track, 1, kPayload), std::vector<uint64_t>{40});
+}
+
+// Stores the library wrote with a track of one data chunk, and the byte of that chunk's map
+// entry that names its track changed to the other track: track 1 in chunks 2, 4 and 5 and track 2
+// (a camera added later) in chunk 3, its frames after track 1's, with byte 4108 from 02 to 01;
+// and one chunk per track, with byte 4104 from 01 to 02. Nothing else in the store says whose the
+// chunk is: the inspector reports both tracks, the chunk as listed under both, and writes
+// nothing; with the byte put back, its report and the store are as before.
+TEST(StoreDamageTest, AChunkTheMapAndAPageGiveToTwoTracksIsListedUnderBoth) {
+  const struct {
+    const char* name;
+    std::vector<librecorder_test::ChunkPlan> plan;
+    uint64_t offset;
+    uint8_t value;
+    std::string duplicate;
+  } cases[] = {
+      {"track 2's only chunk given to track 1", {{1, 0}, {2, 0, 1000000}, {1, 0}, {1, 0}}, 4108, 1,
+       "CORRUPTION DUPLICATE CHUNK FOUND: 2 3\n"},
+      {"track 1's only chunk given to track 2", {{1, 0}, {2, 0, 1000000}}, 4104, 2,
+       "CORRUPTION DUPLICATE CHUNK FOUND: 2 2\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    test_support::TempDir dir;
+    const std::filesystem::path path = dir / "store";
+    RecordStore(path, c.plan, 1500);
+    ASSERT_FALSE(HasFatalFailure());
+    const Outcome clean = RunInspector("--path " + Quoted(path));
+    ASSERT_EQ(clean.exit_code, 0);
+    const std::vector<uint8_t> original = StoreReader(path).bytes();
+    std::vector<uint8_t> damaged = original;
+    damaged[c.offset] = c.value;
+    const auto write = [&](const std::vector<uint8_t>& bytes) {
+      std::ofstream(path, std::ios::binary | std::ios::trunc)
+          .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    };
+    write(damaged);
+    const Outcome outcome = RunInspector("--path " + Quoted(path));
+    EXPECT_EQ(outcome.exit_code, 0) << outcome.out;
+    EXPECT_NE(outcome.out.find("Track: 1\n"), std::string::npos) << outcome.out;
+    EXPECT_NE(outcome.out.find("Track: 2\n"), std::string::npos) << outcome.out;
+    EXPECT_NE(outcome.out.find(c.duplicate), std::string::npos) << outcome.out;
+    EXPECT_TRUE(StoreReader(path).bytes() == damaged) << "the inspector wrote";
+    write(original);
+    const Outcome again = RunInspector("--path " + Quoted(path));
+    EXPECT_EQ(again.exit_code, 0);
+    EXPECT_EQ(again.out, clean.out);
+    EXPECT_TRUE(StoreReader(path).bytes() == original) << "the inspector wrote";
+  }
 }
 
 // A damaged record ends its chunk's records: the frames before it stay the track's, and the

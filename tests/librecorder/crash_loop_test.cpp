@@ -15,6 +15,8 @@
 #include <random>
 
 #include "librecorder/file.h"
+#include "librecorder/memory_store.h"
+#include "librecorder/result_codes.h"
 #include "librecorder/track.h"
 #include "support/store_builder/store_builder.h"
 #include "support/temp_dir/temp_dir.h"
@@ -170,6 +172,93 @@ TEST(TrackCrashLoop, NoCommittedFrameIsLostWhereverTheWriterIsKilled) {
     ASSERT_TRUE(alive || WIFSIGNALED(status));
     Verify(path, committed, round);
     if (HasFatalFailure() || HasNonfatalFailure()) break;
+  }
+}
+
+// A first recording into a store that has only its index chunk, cut after each of its writes in
+// turn, as a kill leaves it (the writes after the cut never reach the file): the store opens as
+// a recorder opens it, with 0, every frame committed before the cut reads back, and a recorder
+// that goes on recording loses none of them.
+TEST(TrackCrashLoop, EveryKillPointOfAFirstRecordingLosesNothing) {
+  using Op = platform::MemoryFileData::Op;
+  constexpr uint64_t kFrames = 208;  // a chunk and a half, 13 flushes
+  store_builder::StoreBuilder empty(C, 16, kId);
+  empty.SetMapEntry(1, 0, store_builder::kIndex);
+  platform::MemoryFileSystem fs;
+  const auto data = librecorder_test::PutStore(fs, "/s/store", empty);
+  const std::vector<uint8_t> fresh = data->ToBytes();
+  // RunWriter's recording, stopped by its first failure: the time up to which it committed.
+  const auto record = [&](uint64_t from, uint64_t frames) {
+    uint64_t committed = 0;
+    File file(0, fs);
+    if (file.Init("/s/store", 0, C, kId).code != 0) return committed;
+    Track track;
+    if (track.Init(kTrack, true, 0, 0, utility::PrivateKey(), false, AesKey{}, {&file}, nullptr, nullptr, nullptr) != 0) {
+      return committed;
+    }
+    std::lock_guard<utility::RecursiveMutex> lock(track.GetMutex());
+    uint64_t t = from;
+    for (uint64_t n = 1; n <= frames; ++n, t += kStep) {
+      const std::vector<uint8_t> payload = Payload(t);
+      if (!track.PrepareWrite(payload.size(), 0, 0, false)) {
+        const bool writing = track.GetChunkCount() > 0;
+        if (track.FinishChunk(true) != 0) return committed;
+        if (writing) committed = t - kStep;
+        const uint64_t chunk = file.PopFreeChunk();
+        if (chunk == 0 || track.StartChunk(&file, chunk) != 0 || !track.PrepareWrite(payload.size(), 0, 0, false)) {
+          return committed;
+        }
+      }
+      if (track.WriteFrame(false, {{{payload.data(), payload.size()}, {}, {}}}, t) != 0) return committed;
+      if (track.AppendIndex(t) != 0) return committed;
+      if (n % 16 == 0) {
+        if (track.FlushIndexPages(t) != 0) return committed;
+        committed = t;
+      }
+    }
+    return committed;
+  };
+  // Every frame from kStep on, one step apart, with its payload and CRC: the newest one's time.
+  const auto read = [&]() -> uint64_t {
+    File file(0, fs);
+    EXPECT_EQ(file.Init("/s/store", 0, 0, 0).code, kInitIdentifierMismatch);
+    EXPECT_EQ(file.Init("/s/store", 0, file.GetChunkSize(), file.GetIdentifier()).code, 0);
+    Track track;
+    EXPECT_EQ(track.Init(kTrack, true, 0, 0, utility::PrivateKey(), false, AesKey{}, {&file}, nullptr, nullptr, nullptr), 0);
+    const CursorResult opened = track.OpenCursor(track.GetStart().time);
+    if (opened.code != 0) return 0;
+    std::lock_guard<utility::RecursiveMutex> lock(track.GetMutex());
+    uint64_t previous = 0;
+    for (uint64_t i = 0;; ++i) {
+      const FrameResult r = track.ReadFrame(opened.cursor, i);
+      EXPECT_EQ(r.code, 0) << "frame " << i;
+      if (r.code != 0 || r.view.size < 0) break;
+      EXPECT_EQ(r.view.time, previous + kStep) << "a frame is missing after " << previous;
+      EXPECT_EQ(std::vector<uint8_t>(r.view.data, r.view.data + r.view.size), Payload(r.view.time));
+      EXPECT_TRUE(r.view.VerifyCrc());
+      previous = r.view.time;
+    }
+    track.CloseCursor(opened.cursor);
+    return previous;
+  };
+  uint64_t writes = 0;
+  data->fault = [&](Op op, uint64_t, uint64_t) { return op == Op::kWrite && ++writes > UINT64_MAX / 2; };
+  ASSERT_EQ(record(kStep, kFrames), kFrames * kStep) << "the whole recording, uncut";
+  const uint64_t total = writes;
+  for (uint64_t cut = 0; cut <= total; ++cut) {
+    SCOPED_TRACE("cut after write " + std::to_string(cut) + " of " + std::to_string(total));
+    data->Assign(fresh);
+    uint64_t seen = 0;
+    data->fault = [&](Op op, uint64_t, uint64_t) { return op == Op::kWrite && ++seen > cut; };
+    const uint64_t committed = record(kStep, kFrames);
+    data->fault = nullptr;
+    const uint64_t newest = read();
+    EXPECT_GE(newest, committed) << "committed frames lost";
+    // A recorder goes on from the newest frame it finds.
+    const uint64_t from = newest + kStep;
+    ASSERT_EQ(record(from, 48), from + 47 * kStep);
+    EXPECT_EQ(read(), from + 47 * kStep);
+    if (HasFailure()) break;
   }
 }
 

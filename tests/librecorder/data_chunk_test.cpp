@@ -350,6 +350,7 @@ TEST_F(DataChunkTest, DamagedRecordAreas) {
     SCOPED_TRACE(d.name);
     StoreBuilder b(C, 8, kId);
     b.SetDataChunk(kChunk, 5, {Plain(10, Bytes(5000, 1)), Plain(20, Bytes(5000, 2)), Plain(30, Bytes(5000, 3))});
+    b.SetDataChunk(kChunk + 1, 6, {Plain(10, Bytes(100, 4))});  // a chunk whose record confirms the chunk size
     const uint64_t at = b.ChunkOffset(kChunk) + 24 * d.record + d.field;
     if (d.field == 0 || d.field == 4) {
       b.PutU32(at, static_cast<uint32_t>(d.value));

@@ -393,6 +393,18 @@ TEST(FileCreate, OnDiskWithAnExplicitChunkCount) {
   {
     librecorder::File file(0);
     ASSERT_EQ(file.Init(dir / "store", 11, C, kId).code, 0);
+    // A frame in chunk 5, as a recorder writes it before the chunk's map entry.
+    store_builder::StoreBuilder frames(C, 11, kId);
+    store_builder::Frame frame;
+    frame.time = 10;
+    frame.payload.assign(100, 1);
+    frames.SetDataChunk(5, 42, {frame});
+    alignas(4096) static uint8_t page[4096];
+    for (const auto& [number, bytes] : frames.pages()) {
+      if (number * 4096 < frames.ChunkOffset(5)) continue;
+      std::memcpy(page, bytes.data(), 4096);
+      ASSERT_EQ(file.Write(number * 4096, page, 4096), 0);
+    }
     ASSERT_EQ(file.SetChunkEntry(5, librecorder::MapEntry::Make(42, 2)), 0);
   }
   const store_builder::StoreReader disk(dir / "store");

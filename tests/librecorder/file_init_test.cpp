@@ -169,7 +169,12 @@ TEST(FileInitPath, TracksAreReportedOnceInAscendingOrder) {
 
 TEST(FileInitPath, ReopeningTheSameObjectStartsAfresh) {
   test_support::TempDir dir;
-  StoreBuilder(C, 4, kId).SetMapEntry(2, 3, store_builder::kData).WriteTo(dir / "a");
+  StoreBuilder a(C, 4, kId);
+  store_builder::Frame frame;
+  frame.time = 10;
+  frame.payload.assign(100, 1);
+  a.SetDataChunk(2, 3, {frame});
+  a.WriteTo(dir / "a");
   StoreBuilder(C, 5, kId + 1).WriteTo(dir / "b");
   librecorder::File file(0);
   ASSERT_EQ(file.Init(dir / "a", 0, C, kId).track_ids, std::vector<uint32_t>{3});

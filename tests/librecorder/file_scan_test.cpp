@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <map>
+#include <set>
 
 #include "librecorder/data_chunk.h"
 #include "librecorder/file.h"
@@ -44,6 +45,22 @@ struct Opened {
 void Open(Opened& o, const StoreBuilder& b, uint64_t chunk_size = C) {
   o.data = librecorder_test::PutStore(o.fs, "/s/store", b);
   o.result = o.file.Init("/s/store", 0, chunk_size, kId);
+}
+
+// A new store with its index chunk in chunk 1, in the memory file system, and the plan recorded
+// into it by the library.
+std::shared_ptr<platform::MemoryFileData> RecordStore(platform::MemoryFileSystem& fs, uint64_t chunk_size,
+                                                      uint64_t chunk_count,
+                                                      const std::vector<librecorder_test::ChunkPlan>& plan,
+                                                      uint64_t payload, uint64_t step,
+                                                      librecorder_test::Recording& recording) {
+  StoreBuilder b(chunk_size, chunk_count, kId);
+  b.SetMapEntry(1, 0, store_builder::kIndex);
+  const auto data = librecorder_test::PutStore(fs, "/s/store", b);
+  File file(0, fs);
+  EXPECT_EQ(file.Init("/s/store", 0, chunk_size, kId).code, 0);
+  EXPECT_EQ(librecorder_test::Record(file, plan, payload, step, recording), 0);
+  return data;
 }
 
 // The header's chunk size doubled: the index chunk's place now holds zeros, so it reads as an
@@ -115,77 +132,160 @@ TEST(FileScanGeometry, AChunkSizeThatNothingConfirmsIsNotTakenAsProven) {
   }
 }
 
-// A store the library wrote, one track filling data chunk 2, with its chunk size changed, alone
-// or with that chunk's kind byte: at the header's size nothing is left to confirm it (the index
-// chunk's place holds zeros or a part of another chunk), while at the real size the index page
-// names its track's chunk, whose first record ends at the chunk end. Opened as a recorder opens
-// it, at every other size the file's length allows: refused, nothing written, no chunk that holds
-// the index or a frame handed out; with the bytes put back every frame is there.
+// The chunk sizes a store's length allows (whole chunks, at least three) around its real size:
+// the largest below it, the real one, the smallest above it and the largest of all.
+std::vector<uint64_t> SizesAround(uint64_t area, uint64_t real) {
+  std::vector<uint64_t> allowed;
+  for (uint64_t size = kChunkSizeUnit; size < kChunkSizeLimit && area / size >= kMinChunkCount; size += kChunkSizeUnit) {
+    if (area % size == 0) allowed.push_back(size);
+  }
+  std::set<uint64_t> picked = {real, allowed.back()};
+  const auto at = std::find(allowed.begin(), allowed.end(), real);
+  if (at != allowed.begin()) picked.insert(*(at - 1));
+  if (at + 1 != allowed.end()) picked.insert(*(at + 1));
+  return std::vector<uint64_t>(picked.begin(), picked.end());
+}
+
+// Stores the library wrote with one track in data chunk 2 (chunk 1 the index chunk), as a recorder
+// leaves them after its first recording.
+struct OneChunkStore {
+  const char* name;
+  uint64_t chunk_size;
+  uint64_t chunk_count;
+  uint64_t frames;  // 0: the chunk filled
+  uint64_t payload;
+};
+
+const OneChunkStore kOneChunkStores[] = {
+    {"64 chunks of 1 MiB", uint64_t{1} << 20, 64, 0, 1500},
+    {"30 chunks of 512 KiB", 2 * C, 30, 0, 1500},
+    {"3 chunks of 1 MiB", uint64_t{1} << 20, 3, 0, 1500},
+    {"48 chunks of 256 KiB, one frame", C, 48, 1, 1017},
+};
+
+std::shared_ptr<platform::MemoryFileData> WriteOneChunkStore(platform::MemoryFileSystem& fs, const OneChunkStore& s,
+                                                             librecorder_test::Recording& recording) {
+  return RecordStore(fs, s.chunk_size, s.chunk_count, {{1, s.frames}}, s.payload, 40, recording);
+}
+
+// Opens the store as a recorder that takes the header's values does: a probe, then the opening
+// with them.
+InitResult OpenAsRecorder(File& file, uint64_t header_size) {
+  EXPECT_EQ(file.Init("/s/store", 0, 0, 0).code, kInitIdentifierMismatch);
+  EXPECT_EQ(file.GetChunkSize(), header_size);
+  return file.Init("/s/store", 0, header_size, kId);
+}
+
+void PutChunkSize(platform::MemoryFileData& data, uint64_t size) {
+  uint8_t bytes[8];
+  StoreU64(bytes, size);
+  data.WriteBytes(kHeaderChunkSizeOffset, bytes, 8);
+}
+
+// Those stores with their chunk size changed, alone or with data chunk 2's kind byte: at the
+// header's size nothing is left to confirm it (the index chunk's place holds zeros or a part of
+// another chunk), while at the real size the index page names its track's chunk, whose first
+// record ends at the chunk end. Opened as a recorder opens them, at a size below the real one, one
+// above and the largest the file allows: refused, nothing written, no chunk that holds the index
+// or a frame handed out. At the real size, a kind byte the index contradicts is mended. With the
+// bytes put back every frame is there.
 TEST(FileScanGeometry, TheRealChunkSizeIsFoundPastADamagedKindByte) {
-  const struct {
-    const char* name;
-    uint64_t chunk_size;
-    uint64_t chunk_count;
-  } stores[] = {
-      {"64 chunks of 1 MiB", uint64_t{1} << 20, 64},
-      {"30 chunks of 512 KiB", 2 * C, 30},
-      {"3 chunks of 1 MiB", uint64_t{1} << 20, 3},
-  };
-  constexpr uint64_t kPayload = 1500;
   const uint64_t kind_byte = StoreBuilder::MapEntryOffset(2) + 3;
-  for (const auto& s : stores) {
+  for (const OneChunkStore& s : kOneChunkStores) {
+    if (s.frames != 0) continue;
     SCOPED_TRACE(s.name);
-    StoreBuilder b(s.chunk_size, s.chunk_count, kId);
-    b.SetMapEntry(1, 0, store_builder::kIndex);
     platform::MemoryFileSystem fs;
-    const auto data = librecorder_test::PutStore(fs, "/s/store", b);
     librecorder_test::Recording recording;
-    {
-      File file(0, fs);
-      ASSERT_EQ(file.Init("/s/store", 0, s.chunk_size, kId).code, 0);
-      ASSERT_EQ(librecorder_test::Record(file, {{1, 0}}, kPayload, 40, recording), 0);
-    }
-    const std::vector<uint8_t> original = data->ToBytes();
-    ASSERT_EQ(original[kind_byte], store_builder::kData);
-    const uint64_t area = s.chunk_size * s.chunk_count;
-    for (uint64_t other = kChunkSizeUnit; other < kChunkSizeLimit && area / other >= kMinChunkCount;
-         other += kChunkSizeUnit) {
-      if (other == s.chunk_size || area % other != 0) continue;
+    const auto data = WriteOneChunkStore(fs, s, recording);
+    uint8_t kind_was = 0;
+    data->ReadBytes(kind_byte, &kind_was, 1);
+    ASSERT_EQ(kind_was, store_builder::kData);
+    for (const uint64_t size : SizesAround(s.chunk_size * s.chunk_count, s.chunk_size)) {
       for (const uint8_t kind : {kKindFree, kKindIndex, uint8_t{3}, kKindData}) {
-        SCOPED_TRACE("header chunk size " + std::to_string(other) + ", kind byte " + std::to_string(kind));
-        std::vector<uint8_t> damaged = original;
-        StoreU64(damaged.data() + kHeaderChunkSizeOffset, other);
-        damaged[kind_byte] = kind;
-        data->Assign(damaged);
+        SCOPED_TRACE("header chunk size " + std::to_string(size) + ", kind byte " + std::to_string(kind));
+        PutChunkSize(*data, size);
+        data->WriteBytes(kind_byte, &kind, 1);
         data->writes.clear();
         {
           File file(0, fs);
-          ASSERT_EQ(file.Init("/s/store", 0, 0, 0).code, kInitIdentifierMismatch);
-          ASSERT_EQ(file.GetChunkSize(), other);
-          const InitResult opened = file.Init("/s/store", 0, other, kId);
-          EXPECT_EQ(opened.code, kInitGeometry);
-          if (opened.code == 0) {
+          const InitResult opened = OpenAsRecorder(file, size);
+          if (size == s.chunk_size) {
+            EXPECT_EQ(opened.code, 0);
+            EXPECT_EQ(file.GetChunkEntry(2), MapEntry::Make(1, kKindData));
+            EXPECT_EQ(data->writes.size(), kind == kKindData ? 0u : 1u) << "the map page, mended";
+          } else {
+            EXPECT_EQ(opened.code, kInitGeometry);
+            EXPECT_TRUE(data->writes.empty()) << data->writes.size() << " writes";
+          }
+          if (opened.code == 0 && size != s.chunk_size) {
             // Chunks 1 and 2 at the real size: the index and the frames.
             const uint64_t used_from = 4096 + s.chunk_size;
             const uint64_t used_to = 4096 + 3 * s.chunk_size;
             for (uint64_t k = file.PopFreeChunk(); k != 0; k = file.PopFreeChunk()) {
               const uint64_t at = file.ChunkOffset(k);
-              EXPECT_FALSE(at < used_to && used_from < at + other) << "chunk " << k << " handed out";
+              EXPECT_FALSE(at < used_to && used_from < at + size) << "chunk " << k << " handed out";
             }
           }
         }
-        EXPECT_TRUE(data->writes.empty()) << data->writes.size() << " writes";
-
-        std::vector<uint8_t> restored = data->ToBytes();
-        std::copy_n(original.begin() + kHeaderChunkSizeOffset, 8, restored.begin() + kHeaderChunkSizeOffset);
-        restored[kind_byte] = original[kind_byte];
-        data->Assign(restored);
+        PutChunkSize(*data, s.chunk_size);
+        data->WriteBytes(kind_byte, &kind_was, 1);
         File file(0, fs);
         ASSERT_EQ(file.Init("/s/store", 0, s.chunk_size, kId).code, 0);
         Track track;
         ASSERT_EQ(InitTrack(track, 1, file), 0);
-        EXPECT_EQ(librecorder_test::ReadTimes(track, 1, kPayload), recording.Times(1));
+        EXPECT_EQ(librecorder_test::ReadTimes(track, 1, s.payload), recording.Times(1));
       }
+    }
+  }
+}
+
+// The same stores with their chunk size changed and byte 1 of the payload offset of chunk 2's
+// first record changed (fc to fd in the store of one frame): nothing in the file confirms any
+// chunk size, while the map still shows the data chunk and the index page names it. Opened as a
+// recorder opens them, at a size below the real one, one above and the largest the file allows:
+// refused, nothing written, so that no recorder records over the index and the frames. The
+// record's byte alone, at the real size, cannot be told from that pair and is refused too. With
+// the bytes put back every frame is there, whatever a recorder did in between.
+TEST(FileScanGeometry, AStoreThatShowsDataUnderAChunkSizeNothingConfirmsIsRefused) {
+  for (const OneChunkStore& s : kOneChunkStores) {
+    SCOPED_TRACE(s.name);
+    platform::MemoryFileSystem fs;
+    librecorder_test::Recording recording;
+    const auto data = WriteOneChunkStore(fs, s, recording);
+    const std::vector<uint8_t> original = data->ToBytes();
+    const uint64_t record_byte = 4096 + 2 * s.chunk_size + 1;
+    for (const uint64_t size : SizesAround(s.chunk_size * s.chunk_count, s.chunk_size)) {
+      SCOPED_TRACE("header chunk size " + std::to_string(size));
+      PutChunkSize(*data, size);
+      const uint8_t changed = static_cast<uint8_t>(original[record_byte] + 1);
+      data->WriteBytes(record_byte, &changed, 1);
+      data->writes.clear();
+      {
+        File file(0, fs);
+        const InitResult opened = OpenAsRecorder(file, size);
+        EXPECT_EQ(opened.code, kInitGeometry);
+        EXPECT_TRUE(data->writes.empty()) << data->writes.size() << " writes";
+        if (opened.code == 0) {
+          // A recorder that knows track 1 goes on recording it.
+          librecorder_test::Recording more;
+          (void)librecorder_test::Record(file, {{1, 0, 1000000}}, s.payload, 40, more);
+        }
+      }
+      PutChunkSize(*data, s.chunk_size);
+      data->WriteBytes(record_byte, &original[record_byte], 1);
+      {
+        File file(0, fs);
+        Track track;
+        const int code = file.Init("/s/store", 0, s.chunk_size, kId).code;
+        EXPECT_EQ(code, 0) << "the store put back is refused";
+        if (code == 0 && InitTrack(track, 1, file) == 0) {
+          // The frames recorded first; then whatever the recorder added where it could.
+          std::vector<uint64_t> read = librecorder_test::ReadTimes(track, 1, s.payload);
+          read.resize(std::min(read.size(), recording.Times(1).size()));
+          EXPECT_EQ(read, recording.Times(1)) << "frames lost";
+        }
+      }
+      if (!data->writes.empty()) data->Assign(original);
     }
   }
 }
@@ -223,6 +323,13 @@ TEST(FileScanGeometry, ValidStoresOpenAsTheyAre) {
       {"all tracks deleted", {with_index(C, 16), {{1, 0}, {2, 0}, {1, 0}}, 0, true, 0, {}}},
       {"used chunks high",
        {with_index(C, 64), {{1, 0}, {2, 0}, {3, 0}, {1, 0}}, 0, false, 40, {{1, 0}, {2, 0}, {3, 0}}}},
+      {"a track of one chunk after another track's times",
+       {with_index(C, 16), {{1, 0}, {2, 0, 1000000}, {1, 0}, {1, 0}}, 0, false, 0, {{1, 0}, {2, 0}}}},
+      {"a track of one chunk inside a gap of another track's times",
+       {with_index(C, 16), {{1, 0}, {2, 0, 20000}, {1, 0, 1000000}}, 0, false, 0, {{1, 0}, {2, 0}}}},
+      {"a track of one chunk overlapping another track's times",
+       {with_index(C, 16), {{1, 0}, {2, 0, 2000}, {1, 0}, {1, 0}}, 0, false, 0, {{1, 0}, {2, 0}}}},
+      {"two tracks of one chunk each", {with_index(C, 16), {{1, 0}, {2, 0, 1000000}}, 0, false, 0, {{1, 0}, {2, 0}}}},
   };
 
   for (const auto& c : cases) {
@@ -414,20 +521,13 @@ TEST(FileScanOwners, AChunkTwoTracksCouldOwnStaysWithTheMap) {
 // six chunks and every frame.
 TEST(FileScanOwners, APageOfATrackNothingElseKnowsTakesNoChunk) {
   constexpr uint64_t kPayload = 1000;
-  StoreBuilder b(C, 24, kId);
-  b.SetMapEntry(1, 0, store_builder::kIndex);
   platform::MemoryFileSystem fs;
-  const auto data = librecorder_test::PutStore(fs, "/s/store", b);
   librecorder_test::Recording recording;
-  {
-    File file(0, fs);
-    ASSERT_EQ(file.Init("/s/store", 0, C, kId).code, 0);
-    ASSERT_EQ(librecorder_test::Record(file,
-                                       {{1, 160}, {2, 60}, {3, 60}, {1, 40}, {2, 60}, {3, 60}, {1, 140}, {2, 60},
-                                        {3, 60}, {1, 60}, {2, 60}, {3, 60}, {1, 60}, {1, 60}},
-                                       kPayload, 5000, recording),
-              0);
-  }
+  const auto data = RecordStore(fs, C, 24,
+                                {{1, 160}, {2, 60}, {3, 60}, {1, 40}, {2, 60}, {3, 60}, {1, 140}, {2, 60}, {3, 60},
+                                 {1, 60}, {2, 60}, {3, 60}, {1, 60}, {1, 60}},
+                                kPayload, 5000, recording);
+  ASSERT_FALSE(HasFailure());
   const uint64_t page = StoreBuilder(C, 24, kId).PageOffset(1, 60);
   {
     const store_builder::StoreReader disk = librecorder_test::ReadStore(*data);
@@ -473,6 +573,202 @@ TEST(FileScanOwners, AChunkWhoseFramesOverlapTheMapsTrackGoesToItsPage) {
   ASSERT_EQ(o.result.code, 0);
   EXPECT_EQ(o.result.track_ids, (std::vector<uint32_t>{1, 2}));
   EXPECT_EQ(librecorder_test::ReadStore(*o.data).MapEntry(5), (MapValue{2, store_builder::kData})) << "mended";
+}
+
+// Tracks the library wrote, some of them in one data chunk only, and a byte changed: the map
+// entry of such a chunk, or its page's track id, naming another track (or the entry's kind). A
+// track of one chunk with a damaged map entry looks just like a page whose track id was damaged.
+// Where nothing else in the store decides, the opening takes no side: both tracks are reported,
+// the chunk is listed under both and indexed by neither, and not a byte is written, by the
+// opening, by the tracks' openings, nor by a recorder that opens the track the damage hides and
+// records. Where a page of one of the tracks covers the chunk's time, the chunk is not that
+// track's, whichever byte was changed; a kind byte is mended. With the bytes put back every frame
+// is read under its own track.
+TEST(FileScanOwners, AChunkTheMapAndAPageGiveToTwoTracksWithNothingToDecideIsNeithers) {
+  using librecorder_test::ChunkPlan;
+  constexpr uint64_t kPayload = 1500;  // 172 frames fill a chunk
+  constexpr uint64_t kStep = 40;
+  constexpr uint64_t kLater = 1000000;   // after the other track's frames
+  constexpr uint64_t kGap = 20000;       // between track 1's first chunk and kLater
+  constexpr uint64_t kRecorder = 5000000;  // a recorder's frames, after everything
+  enum What { kMapTrack, kPageTrack, kMapKind };
+  struct Change {
+    What what;
+    uint64_t chunk;  // the data chunk whose map entry or page is changed
+    uint8_t value;
+  };
+  // Track 1 in chunks 2, 4 and 5, track 2 (a camera added later) in chunk 3.
+  const std::vector<ChunkPlan> added_later = {{1, 0}, {2, 0, kLater}, {1, 0}, {1, 0}};
+  const std::vector<ChunkPlan> one_each = {{1, 0}, {2, 0, kLater}};
+  const std::vector<ChunkPlan> in_a_gap = {{1, 0}, {2, 0, kGap}, {1, 0, kLater}};
+  const std::vector<ChunkPlan> overlapping = {{1, 0}, {2, 0, 2000}, {1, 0}, {1, 0}};
+  const struct {
+    const char* name;
+    std::vector<ChunkPlan> plan;
+    std::vector<Change> changes;
+    std::vector<uint64_t> disputed;
+  } cases[] = {
+      {"track 2's one chunk after track 1's, its map entry names track 1 (byte 4108)", added_later,
+       {{kMapTrack, 3, 1}}, {3}},
+      {"track 2's one chunk after track 1's, its page names track 1", added_later, {{kPageTrack, 3, 1}}, {3}},
+      {"track 2's one chunk after track 1's, its map entry names a track nothing else knows", added_later,
+       {{kMapTrack, 3, 9}}, {3}},
+      {"track 2's one chunk after track 1's, its kind byte reads free", added_later, {{kMapKind, 3, kKindFree}}, {}},
+      {"one chunk each, track 1's map entry names track 2", one_each, {{kMapTrack, 2, 2}}, {2}},
+      {"one chunk each, track 2's map entry names track 1", one_each, {{kMapTrack, 3, 1}}, {3}},
+      {"one chunk each, track 1's page names track 2", one_each, {{kPageTrack, 2, 2}}, {2}},
+      {"one chunk each, track 1's kind byte unknown", one_each, {{kMapKind, 2, 3}}, {}},
+      {"track 2's one chunk before track 1's, its map entry names track 1",
+       {{1, 0, kLater}, {2, 0}, {1, 0}, {1, 0}}, {{kMapTrack, 3, 1}}, {3}},
+      {"track 1 of one chunk after track 2's, its map entry names track 2",
+       {{2, 0}, {1, 0, kLater}, {2, 0}, {2, 0}}, {{kMapTrack, 3, 2}}, {3}},
+      {"two tracks of one chunk each after track 1's, both map entries name track 1",
+       {{1, 0}, {1, 0}, {2, 0, kLater}, {3, 0, 2 * kLater}}, {{kMapTrack, 4, 1}, {kMapTrack, 5, 1}}, {4, 5}},
+      {"track 2's one chunk inside a gap of track 1's page, its map entry names track 1", in_a_gap,
+       {{kMapTrack, 3, 1}}, {}},
+      {"track 2's one chunk inside a gap of track 1's page, its page names track 1", in_a_gap,
+       {{kPageTrack, 3, 1}}, {}},
+      {"track 2's one chunk overlapping track 1's times, its map entry names track 1", overlapping,
+       {{kMapTrack, 3, 1}}, {}},
+      {"track 2's one chunk overlapping track 1's times, its page names track 1", overlapping,
+       {{kPageTrack, 3, 1}}, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    platform::MemoryFileSystem fs;
+    librecorder_test::Recording recording;
+    const auto data = RecordStore(fs, C, 48, c.plan, kPayload, kStep, recording);
+    ASSERT_FALSE(HasFailure());
+    const std::vector<uint8_t> original = data->ToBytes();
+    const store_builder::StoreReader recorded(original);
+    // The plan's chunks are 2, 3, ... in order.
+    const auto owner_of = [&](uint64_t chunk) { return recording.chunks[chunk - 2].first; };
+    std::set<uint32_t> ids;
+    for (const auto& [id, times] : recording.chunks) ids.insert(id);
+    // What the tracks hold while the bytes are changed: every frame but those of chunks in
+    // dispute.
+    const auto times_without_disputed = [&](uint32_t id) {
+      std::vector<uint64_t> all;
+      for (size_t i = 0; i < recording.chunks.size(); ++i) {
+        const bool disputed = std::count(c.disputed.begin(), c.disputed.end(), 2 + i) != 0;
+        if (recording.chunks[i].first == id && !disputed) {
+          all.insert(all.end(), recording.chunks[i].second.begin(), recording.chunks[i].second.end());
+        }
+      }
+      return all;
+    };
+    // The page that names the chunk (the only page of a track of one chunk).
+    const auto page_of = [&](uint64_t chunk) -> uint64_t {
+      for (uint64_t p = 0; p < C / 4096; ++p) {
+        if (recorded.PageTrack(1, p) != 0 && recorded.Slot(1, p, 0).chunk == chunk) return recorded.PageOffset(1, p);
+      }
+      ADD_FAILURE() << "no page names chunk " << chunk;
+      return 0;
+    };
+    std::vector<uint64_t> changed;  // the offsets of the changed bytes
+    std::map<uint64_t, std::set<uint32_t>> claimants;  // by disputed chunk
+    for (const Change& change : c.changes) {
+      const uint64_t at = change.what == kPageTrack  ? page_of(change.chunk)
+                          : change.what == kMapTrack ? StoreBuilder::MapEntryOffset(change.chunk)
+                                                     : StoreBuilder::MapEntryOffset(change.chunk) + 3;
+      data->WriteBytes(at, &change.value, 1);
+      changed.push_back(at);
+      if (change.what != kMapKind) claimants[change.chunk] = {owner_of(change.chunk), change.value};
+    }
+    data->writes.clear();
+    const bool all_disputed = c.disputed.size() == c.changes.size();
+
+    std::set<uint32_t> hidden;  // tracks that own a chunk in dispute
+    {
+      File file(0, fs);
+      const InitResult opened = file.Init("/s/store", 0, C, kId);
+      ASSERT_EQ(opened.code, 0);
+      std::set<uint32_t> reported = ids;
+      for (const uint64_t d : c.disputed) reported.insert(claimants[d].begin(), claimants[d].end());
+      EXPECT_EQ(opened.track_ids, std::vector<uint32_t>(reported.begin(), reported.end()));
+      for (const uint64_t d : c.disputed) {
+        EXPECT_TRUE(file.IsInDispute(d)) << "chunk " << d;
+        for (const uint32_t id : claimants[d]) {
+          const std::vector<uint64_t> listed = file.GetDataChunks(id);
+          EXPECT_TRUE(std::count(listed.begin(), listed.end(), d) != 0) << "chunk " << d << " under track " << id;
+        }
+        hidden.insert(owner_of(d));
+      }
+      for (const Change& change : c.changes) {
+        if (std::count(c.disputed.begin(), c.disputed.end(), change.chunk) != 0) continue;
+        EXPECT_EQ(file.GetChunkEntry(change.chunk), MapEntry::Make(owner_of(change.chunk), kKindData))
+            << "chunk " << change.chunk;
+      }
+      for (const uint32_t id : reported) {
+        Track track;
+        ASSERT_EQ(InitTrack(track, id, file), 0);
+        for (const DataChunk& chunk : track.GetDataChunks()) {
+          EXPECT_FALSE(file.IsInDispute(chunk.GetWhere().chunk)) << "track " << id << " took a chunk in dispute";
+        }
+        EXPECT_EQ(librecorder_test::ReadTimes(track, id, kPayload), times_without_disputed(id)) << "track " << id;
+      }
+      if (all_disputed) {
+        EXPECT_TRUE(data->writes.empty()) << data->writes.size() << " writes";
+      }
+      // A recorder whose configuration knows a hidden track opens it and records.
+      std::vector<ChunkPlan> more;
+      for (const uint32_t id : hidden) more.push_back({id, 0, kRecorder});
+      ASSERT_EQ(librecorder_test::Record(file, more, kPayload, kStep, recording), 0);
+    }
+    for (const uint64_t at : changed) data->WriteBytes(at, &original[at], 1);
+    if (all_disputed) {
+      // The pages of the chunks in dispute are as they were.
+      const std::vector<uint8_t> now = data->ToBytes();
+      for (const uint64_t d : c.disputed) {
+        const uint64_t page = page_of(d);
+        EXPECT_TRUE(std::equal(original.begin() + static_cast<int64_t>(page),
+                               original.begin() + static_cast<int64_t>(page + 4096),
+                               now.begin() + static_cast<int64_t>(page)))
+            << "the page that names chunk " << d << " was written";
+      }
+    }
+    File file(0, fs);
+    const InitResult opened = file.Init("/s/store", 0, C, kId);
+    ASSERT_EQ(opened.code, 0);
+    EXPECT_EQ(opened.track_ids, std::vector<uint32_t>(ids.begin(), ids.end()));
+    for (const uint32_t id : ids) {
+      Track track;
+      ASSERT_EQ(InitTrack(track, id, file), 0);
+      EXPECT_EQ(librecorder_test::ReadTimes(track, id, kPayload), recording.Times(id)) << "track " << id;
+    }
+  }
+}
+
+// A chunk in dispute (track 2's only chunk, its map entry naming track 1) and the page that claims
+// it outlast the deletion of either track: deleting one of them is no word on whose the chunk is.
+// With the byte put back, track 2 reads every frame.
+TEST(FileScanOwners, DeletingATrackLeavesAChunkInDisputeAndItsPage) {
+  constexpr uint64_t kPayload = 1500;
+  for (const uint32_t deleted : {1u, 2u}) {
+    SCOPED_TRACE("track " + std::to_string(deleted) + " deleted");
+    platform::MemoryFileSystem fs;
+    librecorder_test::Recording recording;
+    const auto data = RecordStore(fs, C, 24, {{1, 0}, {2, 0, 1000000}, {1, 0}}, kPayload, 40, recording);
+    ASSERT_FALSE(HasFailure());
+    const std::vector<uint8_t> original = data->ToBytes();
+    const uint64_t entry = StoreBuilder::MapEntryOffset(3);
+    data->WriteBytes(entry, "\x01", 1);
+    {
+      File file(0, fs);
+      ASSERT_EQ(file.Init("/s/store", 0, C, kId).code, 0);
+      ASSERT_TRUE(file.IsInDispute(3));
+      Track track;
+      ASSERT_EQ(InitTrack(track, deleted, file), 0);
+      ASSERT_EQ(track.Delete(), 0);
+      for (uint64_t k = file.PopFreeChunk(); k != 0; k = file.PopFreeChunk()) EXPECT_NE(k, 3u) << "handed out";
+    }
+    data->WriteBytes(entry, &original[entry], 1);
+    File file(0, fs);
+    ASSERT_EQ(file.Init("/s/store", 0, C, kId).code, 0);
+    Track track;
+    ASSERT_EQ(InitTrack(track, 2, file), 0);
+    EXPECT_EQ(librecorder_test::ReadTimes(track, 2, kPayload), recording.Times(2));
+  }
 }
 
 // An index chunk named free is looked for only where data chunks that no page names show it

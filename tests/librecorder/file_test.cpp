@@ -61,7 +61,7 @@ TEST(FileRepair, UnknownMapKindIsFreeButStaysOnDisk) {
   test_support::TempDir dir;
   StoreBuilder store(C, 5, kId);
   store.SetMapEntry(2, 0x00ABCD, 7);
-  store.SetMapEntry(3, 1, store_builder::kData);
+  store.SetDataChunk(3, 1, OneFrame(10));
   store.WriteTo(dir / "store");
   {
     librecorder::File file(0);
@@ -129,18 +129,20 @@ TEST(FileRepair, ABadEntryEndsItsPagesRun) {
 }
 
 // Where nothing in the file confirms the chunk size (no data chunk, no page naming one of its
-// track's chunks), an opening repairs in memory only: the store and its tracks open as they would,
-// and not a byte is written.
+// track's chunks), not a byte is written: a store that shows no recorded data opens, its repairs
+// made in memory only; one whose index has entries is refused, since at a wrong size the chunks
+// handed to a recorder could hold another size's frames.
 TEST(FileRepair, NothingIsWrittenUnderAChunkSizeNothingConfirms) {
   const struct {
     const char* name;
     std::function<void(StoreBuilder&)> page;
-    std::vector<uint32_t> tracks;
+    int code;
   } cases[] = {
-      {"a stale page", [](StoreBuilder& b) { b.SetIndexPage(1, 3, 5, {{9, 0, 1, 1}}); }, {}},
-      {"a bad entry", [](StoreBuilder& b) { b.SetIndexPage(1, 3, 8, {{0, 2, 10, 20}, {1, 2, 30, 25}}); }, {8}},
+      {"a stale page", [](StoreBuilder& b) { b.SetIndexPage(1, 3, 5, {{9, 0, 1, 1}}); }, 0},
+      {"a bad entry", [](StoreBuilder& b) { b.SetIndexPage(1, 3, 8, {{0, 2, 10, 20}, {1, 2, 30, 25}}); },
+       librecorder::kInitGeometry},
       {"a page naming a chunk the map does not give its track",
-       [](StoreBuilder& b) { b.SetIndexPage(1, 3, 8, {{0, 2, 10, 20}}); }, {8}},
+       [](StoreBuilder& b) { b.SetIndexPage(1, 3, 8, {{0, 2, 10, 20}}); }, librecorder::kInitGeometry},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -150,12 +152,12 @@ TEST(FileRepair, NothingIsWrittenUnderAChunkSizeNothingConfirms) {
     const auto data = librecorder_test::PutStore(fs, "/s/store", store);
     librecorder::File file(0, fs);
     const auto result = file.Init("/s/store", 0, C, kId);
-    ASSERT_EQ(result.code, 0);
-    EXPECT_FALSE(file.ChunkSizeConfirmed());
-    EXPECT_EQ(result.track_ids, c.tracks);
-    for (const uint32_t id : result.track_ids) {
+    ASSERT_EQ(result.code, c.code);
+    if (c.code == 0) {
+      EXPECT_FALSE(file.ChunkSizeConfirmed());
+      EXPECT_TRUE(result.track_ids.empty());
       librecorder::Track track;
-      EXPECT_EQ(track.Init(id, false, 0, 0, utility::PrivateKey(), false, librecorder::AesKey{}, {&file}, nullptr,
+      EXPECT_EQ(track.Init(5, false, 0, 0, utility::PrivateKey(), false, librecorder::AesKey{}, {&file}, nullptr,
                            nullptr, nullptr),
                 0);
     }
@@ -167,7 +169,7 @@ TEST(FileRepair, ASecondEntryThatEndsBeforeTheFirstStartsIsStillValid) {
   // Only entries from the third on are checked against the one before them.
   test_support::TempDir dir;
   StoreBuilder store(C, 4, kId);
-  store.SetMapEntry(2, 8, store_builder::kData);
+  store.SetDataChunk(2, 8, OneFrame(10));
   store.SetIndexPage(1, 0, 8, {{0, 2, 500, 400}, {1, 2, 10, 20}, {2, 2, 20, 30}});
   store.WriteTo(dir / "store");
   librecorder::File file(0);
@@ -209,7 +211,10 @@ TEST(FileMap, SetChunkEntryRewritesExactlyOneMapPage) {
 
 TEST(FileMap, SetChunkEntryOnDisk) {
   test_support::TempDir dir;
-  StoreBuilder(C, 4, kId).WriteTo(dir / "store");
+  StoreBuilder store(C, 4, kId);
+  store.SetDataChunk(2, 3, OneFrame(10));  // its frame written, its map entry not yet
+  store.SetMapEntry(2, 0, store_builder::kFree);
+  store.WriteTo(dir / "store");
   librecorder::File file(0);
   EXPECT_EQ(file.SetChunkEntry(2, MapEntry::Make(3, 2)), librecorder::kSetEntryNoMap);
   ASSERT_EQ(file.Init(dir / "store", 0, C, kId).code, 0);
@@ -229,6 +234,7 @@ TEST(FileMap, FreeChunksAndDeleteTracksRewriteMapAndPages) {
       .SetMapEntry(4, 3, store_builder::kData)
       .SetIndexPage(1, 0, 3, {{0, 2, 1, 2}, {1, 4, 3, 4}})
       .SetIndexPage(1, 1, 4, {{0, 3, 1, 2}});
+  store.SetDataChunk(3, 4, OneFrame(1));
   store.WriteTo(dir / "store");
   librecorder::File file(0);
   ASSERT_EQ(file.Init(dir / "store", 0, C, kId).track_ids, (std::vector<uint32_t>{3, 4}));
@@ -262,6 +268,7 @@ TEST(FileMap, DataChunksFollowEveryMapChange) {
       .SetMapEntry(6, 0, store_builder::kIndex)
       .SetMapEntry(7, 5, store_builder::kData)
       .SetMapEntry(9, 3, store_builder::kData);
+  store.SetDataChunk(2, 3, OneFrame(10));
   store.WriteTo(dir / "store");
   librecorder::File file(0);
   ASSERT_EQ(file.Init(dir / "store", 0, C, kId).code, 0);
@@ -301,7 +308,8 @@ TEST(FileMap, DataChunksFollowEveryMapChange) {
 TEST(FileFreeLists, ChunksGivenBackAreTakenFirstAndOnlyUsableOnesAreListed) {
   platform::MemoryFileSystem fs;
   StoreBuilder store(C, 6, kId);
-  store.SetMapEntry(2, 9, store_builder::kData).SetMapEntry(4, 9, store_builder::kData);
+  store.SetMapEntry(4, 9, store_builder::kData);
+  store.SetDataChunk(2, 9, OneFrame(10));
   librecorder_test::PutStore(fs, "/s/store", store);
   librecorder::File file(0, fs);
   ASSERT_EQ(file.Init("/s/store", 0, C, kId).code, 0);
@@ -319,7 +327,8 @@ TEST(FileFreeLists, ChunksGivenBackAreTakenFirstAndOnlyUsableOnesAreListed) {
 TEST(FileFreeLists, IndexPagesAreListedOnceAndGivenBackLastFirst) {
   platform::MemoryFileSystem fs;
   StoreBuilder store(C, 4, kId);
-  store.SetIndexPage(1, 0, 9, {{0, 2, 1, 2}}).SetMapEntry(2, 9, store_builder::kData);
+  store.SetIndexPage(1, 0, 9, {{0, 2, 1, 2}});
+  store.SetDataChunk(2, 9, OneFrame(1));
   librecorder_test::PutStore(fs, "/s/store", store);
   librecorder::File file(0, fs);
   ASSERT_EQ(file.Init("/s/store", 0, C, kId).code, 0);
@@ -377,7 +386,7 @@ TEST(FileFaults, MapWritesThatFailAreReported) {
   using Op = platform::MemoryFileData::Op;
   platform::MemoryFileSystem fs;
   StoreBuilder store(C, 4, kId);
-  store.SetMapEntry(2, 3, store_builder::kData);
+  store.SetDataChunk(2, 3, OneFrame(10));
   auto data = librecorder_test::PutStore(fs, "/s/store", store);
   librecorder::File file(0, fs);
   ASSERT_EQ(file.Init("/s/store", 0, C, kId).code, 0);
@@ -408,7 +417,7 @@ TEST(FileMap, HeaderChunksGrowWithTheMapAndTheirEntriesAreNotInterpreted) {
     platform::MemoryFileSystem fs;
     StoreBuilder store(C, c.chunks, kId);
     store.SetMapEntry(1, 3, store_builder::kData);  // a map chunk when H = 2
-    store.SetMapEntry(2, 4, store_builder::kData);
+    store.SetDataChunk(2, 4, OneFrame(10));          // its record confirms the chunk size
     librecorder_test::PutStore(fs, "/s/store", store);
     librecorder::File file(0, fs);
     const auto result = file.Init("/s/store", 0, C, kId);
@@ -419,15 +428,12 @@ TEST(FileMap, HeaderChunksGrowWithTheMapAndTheirEntriesAreNotInterpreted) {
     EXPECT_EQ(file.GetStats().header_chunks, c.header_chunks);
     EXPECT_EQ(file.GetStats().free_chunks, c.chunks - c.header_chunks - result.track_ids.size());
     // The map, the first record page of each data chunk (the geometry check), and, as no index
-    // page names the data chunks, the first and last page of each free chunk and of each of
-    // those data chunks, which hold no record (an index chunk whose kind byte was changed would
-    // be found there). Nothing confirms the chunk size, so the chunks that the map shows as data
-    // are read at the chunk starts of every other size the file fits: 65536 chunks also make
-    // 12 larger sizes (2 to 4096 times C) with chunks 1 and 2 in use; 65537 (a prime) none.
-    const uint64_t other_sizes = c.chunks == 65536 ? 12 * 2 * 4096 : 0;
-    EXPECT_EQ(file.GetBytesRead(), 4u * c.chunks + (4096 - 4u * c.chunks % 4096) % 4096 +
-                                       3 * 4096 * result.track_ids.size() + 2 * 4096 * file.GetStats().free_chunks +
-                                       other_sizes);
+    // page names the data chunks, the first and last page of each free chunk and of chunk 1,
+    // which holds no record (an index chunk whose kind byte was changed would be found there),
+    // and the first page of chunk 2, whose record shows it is a data chunk.
+    const uint64_t data_pages = c.header_chunks == 1 ? 3 + 2 : 2;
+    EXPECT_EQ(file.GetBytesRead(), 4u * c.chunks + (4096 - 4u * c.chunks % 4096) % 4096 + 4096 * data_pages +
+                                       2 * 4096 * file.GetStats().free_chunks);
   }
 }
 

@@ -180,7 +180,10 @@ class IndexPageWrite : public testing::Test {
  protected:
   void SetUp() override {
     store_builder::StoreBuilder store(C, 4, 1);
-    store.SetMapEntry(2, 7, store_builder::kData);
+    store_builder::Frame frame;  // chunk 2's record confirms the chunk size
+    frame.time = 10;
+    frame.payload.assign(100, 1);
+    store.SetDataChunk(2, 7, {frame});
     store.SetIndexPage(1, 2, 7, {{5, 2, 10, 20}, {6, 3, 30, 40}, {7, 2, 50, 60}, {8, 2, 70, 80}});
     data_ = librecorder_test::PutStore(fs_, "/s/store", store);
     ASSERT_EQ(file_.Init("/s/store", 0, C, 1).code, 0);

@@ -18,6 +18,7 @@ namespace librecorder_test {
 struct ChunkPlan {
   uint32_t track = 0;
   uint64_t frames = 0;  // 0: as many as the chunk takes
+  uint64_t start = 0;   // the time of the chunk's first frame (0: one step after the track's last)
 };
 
 struct Recording {
@@ -50,7 +51,7 @@ inline int InitTrack(librecorder::Track& track, uint32_t id, librecorder::File& 
 
 // Each planned chunk is the lowest free one, started, filled and finished by its track (which
 // first gives back what its count limit asks); a track's frames are `step` apart from `step`
-// on, `payload` bytes each. 0, or the code of the call that failed.
+// on (or from a chunk's own start), `payload` bytes each. 0, or the code of the call that failed.
 inline int Record(librecorder::File& file, const std::vector<ChunkPlan>& plan, uint64_t payload, uint64_t step,
                   Recording& recording, uint64_t count_limit = 0) {
   std::map<uint32_t, std::unique_ptr<librecorder::Track>> tracks;
@@ -64,6 +65,7 @@ inline int Record(librecorder::File& file, const std::vector<ChunkPlan>& plan, u
     }
     std::lock_guard<utility::RecursiveMutex> lock(track->GetMutex());
     uint64_t& t = next[chunk.track];
+    if (chunk.start != 0) t = chunk.start;
     if (const int code = track->ApplyRetention(t); code != 0) return code;
     const uint64_t k = file.PopFreeChunk();
     if (k == 0) return -1;
