@@ -28,7 +28,7 @@ class Session {
 
   const boost::shared_ptr<sock::TcpSocket> socket;
   boost::asio::streambuf readbuffer;  // touched by the receive loop's completions only
-  WriteQueue writequeue;              // every byte queued that the peer has not taken
+  WriteQueue writequeue;              // every byte queued that the socket has not accepted
   size_t inflight = 0;                // bytes of it that the asynchronous write in flight reads
   bool connecting = false;    // Connect made it and its outcome is not known yet: frames wait
   bool writing = false;       // a write is posted or in flight
