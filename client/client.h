@@ -51,10 +51,15 @@ inline constexpr uint32_t kMaxFrameBody = 64u << 20;
 // Output bounds. A peer that reads takes what it is sent in any order and of any size: a
 // session fails only when bytes wait on its socket and the peer has taken none of them for the
 // write stall period (kWriteStallPeriod unless SetWriteStallPeriod set another), counted from
-// the last bytes it took (the socket accepted more, or the peer acknowledged more), as a send
-// time-out is; or, as the memory guard, when a frame or Send would make the bytes that the
-// socket has not accepted pass kMaxUntakenBytes. The session then fails as a failed write
-// does, and its requests end with code 10 (see Connect). A session holds those bytes and at
+// the last evidence that it took some, as a send time-out is. Evidence is the socket accepting
+// more, or a look of the watch finding that the peer acknowledged more (counted as of that
+// look; bytes the socket accepted in between do not hide it); a look that comes before a whole
+// period since the last evidence only looks again later. The client sees only what the peer's
+// system acknowledges, which opens its receive window again only once the peer has freed about
+// one segment (on loopback 64 KiB): a peer that frees less than that in a period counts as
+// stopped. The other bound is the memory guard: a frame or Send that would make the bytes that
+// the socket has not accepted pass kMaxUntakenBytes. Either way the session fails as a failed
+// write does, and its requests end with code 10 (see Connect). A session holds those bytes and at
 // most two blocks of WriteQueue::kBlockSize more: what the socket has accepted is freed as it
 // goes, and a failed or ended session frees everything once its write in flight has completed.
 inline constexpr size_t kMaxUntakenBytes = size_t{1} << 30;
@@ -239,6 +244,8 @@ class Client : public boost::enable_shared_from_this<Client> {
   void WatchStall(const boost::shared_ptr<Session>& session);
   void ArmStallCheck(const boost::shared_ptr<Session>& session, std::chrono::steady_clock::time_point due);
   void HandleStallCheck(const boost::shared_ptr<Session>& session);
+  // Counts a fall of the socket's unacknowledged bytes since the last look as evidence, at `now`.
+  static void LookForAcknowledgements(Session& session, std::chrono::steady_clock::time_point now);
   static void StopStallWatch(Session& session);
   void SetNonBlocking(const boost::shared_ptr<Session>& session);
 

@@ -151,7 +151,11 @@ void Client::HandleWrite(const boost::shared_ptr<Session>& session, const boost:
 void Client::Took(const boost::shared_ptr<Session>& session, size_t size) {
   session->writequeue.Consume(size);
   byteswritten_ += size;
-  if (size != 0 && session->stallwatched) session->lastprogress = std::chrono::steady_clock::now();
+  if (size == 0 || !session->stallwatched) return;
+  session->lastprogress = std::chrono::steady_clock::now();
+  // The count the next look compares with grows by what was added, so that acknowledgements
+  // made before and after this are still seen.
+  if (session->unacked) *session->unacked += size;
 }
 
 void Client::FailWrite(const boost::shared_ptr<Session>& session) {
@@ -197,31 +201,30 @@ void Client::ArmStallCheck(const boost::shared_ptr<Session>& session, std::chron
 
 void Client::HandleStallCheck(const boost::shared_ptr<Session>& session) {
   ClientLock lock(mutex_);
+  const auto now = std::chrono::steady_clock::now();
   // A watch stopped, or stopped and set again, after this check had come due.
-  if (!session->stallwatched || session->stalltimer.expiry() > std::chrono::steady_clock::now()) return;
+  if (!session->stallwatched || session->stalltimer.expiry() > now) return;
   if (session->writefailed || session->ended || session->writequeue.Empty()) {
     StopStallWatch(*session);
     return;
   }
-  const auto now = std::chrono::steady_clock::now();
-  const std::optional<size_t> unacked =
-      platform::UnacknowledgedBytes(session->socket->GetSocket().native_handle());
-  // The period counts from the last bytes the peer took, not from when the watch was set.
+  LookForAcknowledgements(*session, now);
+  // A check that came due before a whole period since the last evidence looks again then.
   const auto due = session->lastprogress + writestallperiod_;
   if (now < due) {
-    session->unacked = unacked;
     ArmStallCheck(session, due);
     return;
   }
-  // The socket accepts more only once much of its buffer is free, which a peer that reads
-  // slowly may take long to bring about: bytes it acknowledged since the last look count too.
-  if (unacked && session->unacked && *unacked < *session->unacked) {
-    session->unacked = unacked;
-    session->lastprogress = now;
-    ArmStallCheck(session, now + writestallperiod_);
-    return;
-  }
   FailSession(session);
+}
+
+void Client::LookForAcknowledgements(Session& session, std::chrono::steady_clock::time_point now) {
+  // The socket accepts more only once much of its buffer is free, which a peer that reads
+  // slowly may take long to bring about: what it acknowledged counts too, as of this look,
+  // the first moment it is known.
+  const std::optional<size_t> unacked = platform::UnacknowledgedBytes(session.socket->GetSocket().native_handle());
+  if (unacked && session.unacked && *unacked < *session.unacked) session.lastprogress = now;
+  session.unacked = unacked;
 }
 
 void Client::StopStallWatch(Session& session) {

@@ -39,8 +39,13 @@ class Session {
   // The stall watch of the write pump: armed while bytes wait on the socket.
   boost::asio::steady_timer stalltimer;
   bool stallwatched = false;
-  std::chrono::steady_clock::time_point lastprogress;  // when the peer last took bytes
-  std::optional<size_t> unacked;  // what the peer had not acknowledged at the last look
+  // The last evidence that the peer takes bytes: the socket accepted more, or a look found that
+  // the peer had acknowledged more. The session fails only a whole period after it.
+  std::chrono::steady_clock::time_point lastprogress;
+  // The unacknowledged count at the last look, plus what the socket accepted since: the count
+  // falls below it by acknowledgements only, whatever was added in between. Empty where the
+  // system cannot tell.
+  std::optional<size_t> unacked;
 
   // Drops what no write in flight reads; that write's own bytes go with its completion.
   void DropQueue() { writequeue.Truncate(inflight); }

@@ -508,6 +508,30 @@ TEST(WriteBound, ASlowReaderIsNeverFailed) {
   EXPECT_EQ(t.Disconnected(), 0);
 }
 
+// This program's end of the connection whose other end is `peer`: its local port is the
+// peer's remote one.
+int LocalEndOf(int peer) {
+  sockaddr_in remote{};
+  socklen_t length = sizeof(remote);
+  if (::getpeername(peer, reinterpret_cast<sockaddr*>(&remote), &length) != 0) return -1;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+    const int fd = std::atoi(entry.path().filename().c_str());
+    sockaddr_in local{};
+    length = sizeof(local);
+    if (fd != peer && ::getsockname(fd, reinterpret_cast<sockaddr*>(&local), &length) == 0 &&
+        local.sin_family == AF_INET && local.sin_port == remote.sin_port) {
+      return fd;
+    }
+  }
+  return -1;
+}
+
+// The bytes a socket holds that its peer has not acknowledged.
+int Unacknowledged(int fd) {
+  int bytes = -1;
+  return ::ioctl(fd, SIOCOUTQ, &bytes) == 0 ? bytes : -1;
+}
+
 // A peer that stops reading, from the start or after it took most of what it was sent: once
 // the stall period (set short here, once the peer has stopped) has passed with bytes waiting
 // and none taken, the session fails once: Disconnected is raised, the waiting request ends
@@ -568,91 +592,196 @@ TEST(WriteBound, APeerThatStopsReadingFailsTheSessionOnce) {
   }
 }
 
-// This program's end of the connection whose other end is `peer`: its local port is the
-// peer's remote one.
-int LocalEndOf(int peer) {
-  sockaddr_in remote{};
-  socklen_t length = sizeof(remote);
-  if (::getpeername(peer, reinterpret_cast<sockaddr*>(&remote), &length) != 0) return -1;
-  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
-    const int fd = std::atoi(entry.path().filename().c_str());
-    sockaddr_in local{};
-    length = sizeof(local);
-    if (fd != peer && ::getsockname(fd, reinterpret_cast<sockaddr*>(&local), &length) == 0 &&
-        local.sin_family == AF_INET && local.sin_port == remote.sin_port) {
-      return fd;
+// A client whose I/O only the test runs, connected to a paced reader, with the client's own
+// end of the connection at hand for its counts: no stall check runs unless the test runs the
+// client's I/O, so the order of the peer's reads, the socket's takes and the checks is the test's.
+struct DrivenConnection {
+  explicit DrivenConnection(std::chrono::steady_clock::duration period) {
+    if (peer.port() == 0) return;
+    client->SetWriteStallPeriod(period);
+    std::optional<boost::system::error_code> connected;
+    client->Connect(sock::ProxyParams(), "127.0.0.1", peer.port(), false,
+                    [&](const boost::system::error_code& error) { connected = error; });
+    if (!RunUntil([&] { return connected.has_value(); }, quarvex::test::kDefaultWait) || *connected ||
+        !peer.Accept()) {
+      return;
     }
+    local = LocalEndOf(peer.fd());
+    ok = local >= 0;
   }
-  return -1;
-}
 
-// The bytes a socket holds that its peer has not acknowledged.
-int Unacknowledged(int fd) {
-  int bytes = -1;
-  return ::ioctl(fd, SIOCOUTQ, &bytes) == 0 ? bytes : -1;
-}
-
-// A peer that reads only a little in each stall period, far less than frees the client's socket
-// for more: what it acknowledged keeps the session, period after period; once it stops, the
-// session fails. The test runs the client's I/O itself, so a stall check runs only when it
-// polls: after a whole period, and once the peer's acknowledgements have reached the client's
-// socket.
-TEST(WriteBound, APeerThatTakesALittleInEachPeriodKeepsTheSession) {
-  constexpr auto kStall = std::chrono::milliseconds(300);
-  constexpr size_t kStep = 256 * 1024;
-  PacedReader peer;
-  ASSERT_NE(peer.port(), 0);
-  boost::asio::io_context io;
-  const auto client = boost::make_shared<RecordingClient>(io, nullptr);
-  client->SetWriteStallPeriod(kStall);
-  std::optional<boost::system::error_code> connected;
-  client->Connect(sock::ProxyParams(), "127.0.0.1", peer.port(), false,
-                  [&](const boost::system::error_code& error) { connected = error; });
-  const auto poll_until = [&](const std::function<bool()>& condition, std::chrono::milliseconds limit) {
+  // Runs the client's I/O in short steps until `condition` holds or `limit` has passed.
+  bool RunUntil(const std::function<bool()>& condition, std::chrono::steady_clock::duration limit) {
     const auto deadline = std::chrono::steady_clock::now() + limit;
     while (!condition() && std::chrono::steady_clock::now() < deadline) {
       io.restart();
       io.run_for(std::chrono::milliseconds(1));
     }
     return condition();
-  };
-  ASSERT_TRUE(poll_until([&] { return connected.has_value(); }, quarvex::test::kDefaultWait));
-  ASSERT_FALSE(*connected);
-  ASSERT_TRUE(peer.Accept());
-  const int local = LocalEndOf(peer.fd());
-  ASSERT_GE(local, 0);
-  const auto disconnected = [&] {
+  }
+
+  int Disconnected() const {
     int count = 0;
     for (const std::string& event : client->Events()) count += event == "Disconnected" ? 1 : 0;
     return count;
-  };
+  }
 
+  PacedReader peer;
+  boost::asio::io_context io;
+  boost::shared_ptr<RecordingClient> client = boost::make_shared<RecordingClient>(io, nullptr);
+  int local = -1;  // the client's socket
+  bool ok = false;
+};
+
+// Until the client's socket counts fewer bytes unacknowledged than `before`.
+bool WaitForAcknowledgement(int local, int before) {
+  const auto deadline = std::chrono::steady_clock::now() + quarvex::test::kDefaultWait;
+  while (Unacknowledged(local) >= before && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return Unacknowledged(local) < before;
+}
+
+// A peer that reads only a little in each stall period, far less than frees the client's socket
+// for more: what it acknowledged keeps the session, period after period; once it stops, the
+// session fails. A stall check runs only when the test runs the client's I/O: after a whole
+// period, and once the peer's acknowledgements have reached the client's socket.
+TEST(WriteBound, APeerThatTakesALittleInEachPeriodKeepsTheSession) {
+  constexpr auto kStall = std::chrono::milliseconds(300);
+  constexpr size_t kStep = 256 * 1024;
+  DrivenConnection t(kStall);
+  ASSERT_TRUE(t.ok);
   std::vector<char> data(16u << 20);
   for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<char>(i % 251);
-  client->Send(data.data(), data.size());
-  io.restart();
-  io.poll();  // what the socket takes at once; the rest waits, watched
-  ASSERT_LT(client->GetBytesWritten(), data.size());
+  t.client->Send(data.data(), data.size());
+  t.io.restart();
+  t.io.poll();  // what the socket takes at once; the rest waits, watched
+  ASSERT_LT(t.client->GetBytesWritten(), data.size());
   for (size_t offset = 0; offset < 8 * kStep; offset += kStep) {
-    const int before = Unacknowledged(local);
-    const std::vector<char> piece = peer.Read(kStep);
+    const int before = Unacknowledged(t.local);
+    const std::vector<char> piece = t.peer.Read(kStep);
     ASSERT_EQ(piece.size(), kStep);
     ASSERT_TRUE(std::equal(piece.begin(), piece.end(), data.begin() + offset));
-    const auto deadline = std::chrono::steady_clock::now() + quarvex::test::kDefaultWait;
-    while (Unacknowledged(local) >= before && std::chrono::steady_clock::now() < deadline) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    ASSERT_LT(Unacknowledged(local), before);
+    ASSERT_TRUE(WaitForAcknowledgement(t.local, before));
     // A whole period passes with no more taken than this; then the check runs.
     std::this_thread::sleep_for(kStall);
-    io.restart();
-    io.poll();
-    ASSERT_EQ(disconnected(), 0) << "after " << offset + kStep << " bytes taken";
+    t.io.restart();
+    t.io.poll();
+    ASSERT_EQ(t.Disconnected(), 0) << "after " << offset + kStep << " bytes taken";
   }
-  ASSERT_LT(client->GetBytesWritten(), data.size()) << "the socket took everything: nothing was left to wait";
-  EXPECT_TRUE(poll_until([&] { return disconnected() > 0; }, std::chrono::minutes(2)));
-  EXPECT_EQ(disconnected(), 1);
+  ASSERT_LT(t.client->GetBytesWritten(), data.size()) << "the socket took everything: nothing was left to wait";
+  EXPECT_TRUE(t.RunUntil([&] { return t.Disconnected() > 0; }, std::chrono::minutes(2)));
+  EXPECT_EQ(t.Disconnected(), 1);
 }
+
+// Evidence that the peer takes bytes is never lost, wherever the checks fall: the socket takes
+// more, the peer acknowledges some before or after that, a check comes due before a whole period
+// since the last evidence (an interim look), or bytes are added between two looks; then the
+// peer takes nothing more. The session is kept until a whole period after the last evidence the
+// test saw, and fails after it, once. The test runs the client's I/O itself and moves to its
+// next step on the socket's counts; the times it keeps are bounds that hold however slowly
+// anything runs: an acknowledgement it saw is seen by the next check, and a take happened after
+// the test began to run the I/O that made it.
+namespace interim_look {
+
+enum class Step {
+  kTake,         // the peer reads until the client's socket has room; the client's I/O runs until it took more
+  kAcknowledge,  // the peer reads a little, too little to make room; the test waits until the client's socket saw it
+  kRun,          // the client's I/O runs for an eighth of a period
+};
+struct Case {
+  const char* name;
+  std::vector<Step> steps;
+};
+
+constexpr auto kStall = std::chrono::milliseconds(800);
+
+const Case kCases[] = {
+    // The first check comes due at one period, before a whole period since the take.
+    {"AcknowledgedAfterTheTake", {Step::kTake, Step::kRun, Step::kRun, Step::kRun, Step::kRun, Step::kAcknowledge}},
+    {"AcknowledgedBeforeTheTake",
+     {Step::kRun, Step::kRun, Step::kAcknowledge, Step::kRun, Step::kRun, Step::kTake}},
+    // A check at one period, a take after it and an acknowledgement after that, seen by the next check.
+    {"TakenAgainBetweenTwoLooks",
+     {Step::kRun, Step::kRun, Step::kRun, Step::kRun, Step::kTake, Step::kRun, Step::kRun, Step::kRun, Step::kRun,
+      Step::kRun, Step::kRun, Step::kTake, Step::kRun, Step::kAcknowledge}},
+    // The check at one period sees acknowledgements that made room the socket fills only after it:
+    // those bytes, added between two looks, outweigh the acknowledgement that follows them.
+    {"BytesAddedBetweenTwoLooks",
+     {Step::kRun, Step::kRun, Step::kRun, Step::kRun, Step::kAcknowledge, Step::kAcknowledge, Step::kAcknowledge,
+      Step::kAcknowledge, Step::kRun, Step::kRun, Step::kRun, Step::kRun, Step::kTake, Step::kRun, Step::kAcknowledge}},
+};
+
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+
+class InterimLook : public ::testing::TestWithParam<Case> {};
+
+TEST_P(InterimLook, EvidenceIsKeptUntilAWholePeriodHasPassed) {
+  using Clock = std::chrono::steady_clock;
+  DrivenConnection t(kStall);
+  ASSERT_TRUE(t.ok);
+  std::vector<char> data(16u << 20);
+  for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<char>(i % 251);
+  // Bytes wait on the socket from here: the watch starts.
+  Clock::time_point evidence = Clock::now();
+  t.client->Send(data.data(), data.size());
+  // A kind whose time-out (300 s) no slow machine reaches: it ends by the stall.
+  boost::unique_future<ADDFILERESPONSE> waiting = t.client->AddFile("", "", 0, 0, 0, false);
+  t.io.restart();
+  t.io.poll();
+  ASSERT_LT(t.client->GetBytesWritten(), data.size());
+  // When the session was seen failed, checked after every run of the client's I/O.
+  std::optional<Clock::time_point> failed;
+  const auto run = [&](const std::function<bool()>& condition, Clock::duration limit) {
+    return t.RunUntil(
+        [&] {
+          if (!failed && t.Disconnected() > 0) failed = Clock::now();
+          return failed || condition();
+        },
+        limit);
+  };
+  size_t read = 0;
+  const auto read_piece = [&](size_t size) {
+    const std::vector<char> piece = t.peer.Read(size);
+    const bool same = piece.size() == size && std::equal(piece.begin(), piece.end(), data.begin() + read);
+    read += piece.size();
+    return same;
+  };
+  for (const Step step : GetParam().steps) {
+    if (step == Step::kTake) {
+      pollfd entry{t.local, POLLOUT, 0};
+      while (::poll(&entry, 1, 0) != 1) ASSERT_TRUE(read_piece(256 * 1024)) << "at " << read;
+      const uint64_t written = t.client->GetBytesWritten();
+      const Clock::time_point start = Clock::now();
+      ASSERT_TRUE(run([&] { return t.client->GetBytesWritten() > written; }, quarvex::test::kDefaultWait));
+      if (failed) break;
+      evidence = std::max(evidence, start);
+    } else if (step == Step::kAcknowledge) {
+      const int before = Unacknowledged(t.local);
+      ASSERT_TRUE(read_piece(128 * 1024)) << "at " << read;
+      ASSERT_TRUE(WaitForAcknowledgement(t.local, before));
+      evidence = std::max(evidence, Clock::now());
+    } else {
+      run([] { return false; }, kStall / 8);
+      if (failed) break;
+    }
+  }
+  // Then nothing: the session fails, and not before a whole period after the last evidence.
+  ASSERT_TRUE(run([] { return false; }, std::chrono::minutes(1)) && failed);
+  EXPECT_GE(*failed - evidence, kStall) << "failed " << std::chrono::duration<double>(*failed - evidence).count()
+                                        << " s after the last evidence";
+  ASSERT_TRUE(waiting.is_ready());
+  EXPECT_EQ(waiting.get().error.code, 10);
+  EXPECT_LT(t.client->GetBytesWritten(), data.size()) << "bytes were waiting throughout";
+  t.io.restart();
+  t.io.poll();
+  EXPECT_EQ(t.Disconnected(), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, InterimLook, ::testing::ValuesIn(kCases),
+                         [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
+
+}  // namespace interim_look
 
 TEST_F(ConnectionTest, RequestWithoutConnectionFailsItsWrite) {
   boost::unique_future<KEEPALIVERESPONSE> pending = client_->KeepAlive();
