@@ -532,11 +532,23 @@ int Unacknowledged(int fd) {
   return ::ioctl(fd, SIOCOUTQ, &bytes) == 0 ? bytes : -1;
 }
 
+struct Descriptor {
+  explicit Descriptor(int fd) : fd(fd) {}
+  ~Descriptor() {
+    if (fd >= 0) ::close(fd);
+  }
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+  const int fd;
+};
+
 // A peer that stops reading, from the start or after it took most of what it was sent: once
 // the stall period (set short here, once the peer has stopped) has passed with bytes waiting
 // and none taken, the session fails once: Disconnected is raised, the waiting request ends
 // with code 10, and nothing more is written. Meanwhile the client holds no more than what the
-// peer has not taken and two blocks; after the failure, nothing.
+// peer has not taken and two blocks; after the failure, nothing. The period counts from the
+// last bytes the peer took, which may lie well before the period was set: the test watches the
+// socket's counts and measures from the last change it saw.
 TEST(WriteBound, APeerThatStopsReadingFailsTheSessionOnce) {
   constexpr size_t kMiB = 1u << 20;
   constexpr auto kStall = std::chrono::milliseconds(200);
@@ -553,6 +565,23 @@ TEST(WriteBound, APeerThatStopsReadingFailsTheSessionOnce) {
     SCOPED_TRACE(c.name);
     ConnectedToAPacedReader t;
     ASSERT_TRUE(t.ok);
+    // A second handle on the client's socket: its counts stay readable, and unchanged, once the
+    // failed session has closed its own.
+    const Descriptor local(::dup(LocalEndOf(t.peer.fd())));
+    ASSERT_GE(local.fd, 0);
+    // The last moment the test knows to come before evidence that the peer took bytes: when
+    // it began to read the counts before the last reading that found them changed.
+    using Clock = std::chrono::steady_clock;
+    Clock::time_point sampled = Clock::now();
+    std::pair<uint64_t, int> counts{t.client->GetBytesWritten(), Unacknowledged(local.fd)};
+    Clock::time_point evidence = sampled;
+    const auto sample = [&] {
+      const Clock::time_point at = Clock::now();
+      const std::pair<uint64_t, int> now{t.client->GetBytesWritten(), Unacknowledged(local.fd)};
+      if (now != counts) evidence = sampled;
+      counts = now;
+      sampled = at;
+    };
     const size_t baseline = AllocatedBytes();
     t.client->Send(data.data(), c.first);
     if (c.read != 0) {
@@ -563,7 +592,6 @@ TEST(WriteBound, APeerThatStopsReadingFailsTheSessionOnce) {
     // A kind whose time-out (300 s) no slow machine reaches: it must end by the stall.
     boost::unique_future<ADDFILERESPONSE> waiting = t.client->AddFile("", "", 0, 0, 0, false);
     t.client->Send(data.data(), c.second);
-    const auto stopped = std::chrono::steady_clock::now();
     t.client->SetWriteStallPeriod(kStall);
     // All the client may hold is what the socket has not taken (the AddFile frame's few bytes
     // are in the slack), and two blocks.
@@ -571,13 +599,17 @@ TEST(WriteBound, APeerThatStopsReadingFailsTheSessionOnce) {
     const auto held = static_cast<int64_t>(AllocatedBytes()) - static_cast<int64_t>(baseline);
     EXPECT_LE(held, static_cast<int64_t>(c.first + c.second + 2 * WriteQueue::kBlockSize + kSlack) - sent);
 
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    // The read, when there is one, ends before this sample: the counts it changed are seen now.
+    sample();
     while (!waiting.is_ready() && std::chrono::steady_clock::now() < deadline) {
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      sample();
     }
+    const Clock::time_point failed = Clock::now();
     ASSERT_TRUE(waiting.is_ready());
     EXPECT_EQ(waiting.get().error.code, 10);
-    EXPECT_GE(std::chrono::steady_clock::now() - stopped, kStall) << "not before the stall period";
+    EXPECT_GE(failed - evidence, kStall) << "not before the stall period since the peer last took bytes";
     while ((t.Disconnected() == 0 || AllocatedBytes() > baseline + kSlack) &&
            std::chrono::steady_clock::now() < deadline) {
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
