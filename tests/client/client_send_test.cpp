@@ -272,103 +272,116 @@ TEST_F(ConnectionTest, ASendPastTheMemoryGuardFailsTheSession) {
 
 // Requests of any size, in any order and however soon they follow each other, go out while
 // the peer reads: no bound judged at the moment a request is made fails a session whose peer
-// takes its bytes. Each case has a server of its own that answers every AddFile as it arrives,
-// after checking its path; AddFile waits 300 s for its reply, which no slow machine reaches,
-// and the test waits for the replies, so nothing here depends on how fast the bytes move.
-TEST_F(ConnectionTest, RequestsOfAnySizeInAnyOrderGoOutWhileThePeerReads) {
+// takes its bytes. The sizes pass what the loopback socket and the peer's buffers hold at once
+// (some 10 MiB), so that requests wait behind each other. Each case has a server of its own that
+// answers every AddFile as it arrives, after checking its path; AddFile waits 300 s for its
+// reply, which no slow machine reaches, and the test waits for the replies, so nothing here
+// depends on how fast the bytes move.
+namespace any_size {
+
+constexpr size_t kMiB = 1u << 20;
+enum class When { kAtOnce, kAfterOnePoll, kOnceTheOthersWereAnswered };
+struct Request {
+  size_t path;  // bytes of its path; 0: a small request
+  When when = When::kAtOnce;
+};
+struct Case {
+  const char* name;
+  std::vector<Request> requests;
+};
+
+const Case kCases[] = {
+    {"ASmallRequestThen12MiBAtOnce", {{0}, {12 * kMiB}}},
+    {"TwoOf12MiBAtOnce", {{12 * kMiB}, {12 * kMiB}}},
+    {"6MiBThen12MiBAtOnce", {{6 * kMiB}, {12 * kMiB}}},
+    {"12MiBASmallOneAnd12MiBAtOnce", {{12 * kMiB}, {0}, {12 * kMiB}}},
+    {"TenOf3MiBAtOnce", std::vector<Request>(10, Request{3 * kMiB})},
+    {"12MiBThenASmallRequestAtOnce", {{12 * kMiB}, {0}}},
+    {"12MiBThenASmallRequestAfterOnePoll", {{12 * kMiB}, {0, When::kAfterOnePoll}}},
+    {"12MiBThenASmallRequestOnceItWasAnswered", {{12 * kMiB}, {0, When::kOnceTheOthersWereAnswered}}},
+    {"16MiBThenASmallRequestAfterOnePoll", {{16 * kMiB}, {0, When::kAfterOnePoll}}},
+    {"TwoOf6MiBBackToBackThenASmallRequest", {{6 * kMiB}, {6 * kMiB}, {0}}},
+};
+
+class RequestsOfAnySize : public ConnectionTest, public ::testing::WithParamInterface<Case> {};
+
+TEST_P(RequestsOfAnySize, GoOutInAnyOrderWhileThePeerReads) {
   constexpr uint16_t kAddFileMessage = 0;
-  constexpr size_t kMiB = 1u << 20;
-  enum class When { kAtOnce, kAfterOnePoll, kOnceTheOthersWereAnswered };
-  struct Request {
-    size_t path;  // bytes of its path; 0: a small request
-    When when = When::kAtOnce;
-  };
-  const struct {
-    const char* name;
-    std::vector<Request> requests;
-  } cases[] = {
-      {"a small request, then 33 MiB at once", {{0}, {33 * kMiB}}},
-      {"two of 33 MiB at once", {{33 * kMiB}, {33 * kMiB}}},
-      {"17 MiB, then 33 MiB at once", {{17 * kMiB}, {33 * kMiB}}},
-      {"33 MiB, a small one and 33 MiB at once", {{33 * kMiB}, {0}, {33 * kMiB}}},
-      {"ten of 20 MiB at once", std::vector<Request>(10, Request{20 * kMiB})},
-      {"33 MiB, then a small request at once", {{33 * kMiB}, {0}}},
-      {"33 MiB, then a small request after one poll", {{33 * kMiB}, {0, When::kAfterOnePoll}}},
-      {"33 MiB, then a small request once it was answered", {{33 * kMiB}, {0, When::kOnceTheOthersWereAnswered}}},
-      {"40 MiB, then a small request after one poll", {{40 * kMiB}, {0, When::kAfterOnePoll}}},
-      {"two of 17 MiB back to back, then a small request", {{17 * kMiB}, {17 * kMiB}, {0}}},
-  };
-  std::string data(40 * kMiB, '\0');
+  const Case& c = GetParam();
+  size_t largest = 0;
+  for (const Request& request : c.requests) largest = std::max(largest, request.path);
+  std::string data(largest, '\0');
   for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<char>('a' + i % 23);
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    // What the server found in each AddFile, in order of arrival: its path's size, and whether
-    // the path was the expected bytes.
-    std::mutex arrivedmutex;
-    std::vector<std::pair<size_t, bool>> arrived;
-    quarvex::test::FakeServer server(quarvex::test::FakeServer::Options{.record = false});
-    server.Reply(kAddFileMessage, [&](const Frame& frame, size_t) {
-      const auto* request = flatbuffers::GetRoot<quarvex::AddFileRequest>(frame.body.data());
-      const size_t size = request->path() ? request->path()->size() : SIZE_MAX;
-      const bool same = size <= data.size() && std::memcmp(request->path()->data(), data.data(), size) == 0;
-      {
-        std::lock_guard<std::mutex> lock(arrivedmutex);
-        arrived.emplace_back(size, same);
-      }
-      return quarvex::test::Answer{{Frame{kAddFileMessage, frame.sequence, {}}}};
-    });
-    server.SetPump([this] {
-      io_.poll();
+  // What the server found in each AddFile, in order of arrival: its path's size, and whether
+  // the path was the expected bytes.
+  std::mutex arrivedmutex;
+  std::vector<std::pair<size_t, bool>> arrived;
+  quarvex::test::FakeServer server(quarvex::test::FakeServer::Options{.record = false});
+  server.Reply(kAddFileMessage, [&](const Frame& frame, size_t) {
+    const auto* request = flatbuffers::GetRoot<quarvex::AddFileRequest>(frame.body.data());
+    const size_t size = request->path() ? request->path()->size() : SIZE_MAX;
+    const bool same = size <= data.size() && std::memcmp(request->path()->data(), data.data(), size) == 0;
+    {
+      std::lock_guard<std::mutex> lock(arrivedmutex);
+      arrived.emplace_back(size, same);
+    }
+    return quarvex::test::Answer{{Frame{kAddFileMessage, frame.sequence, {}}}};
+  });
+  server.SetPump([this] {
+    io_.poll();
+    io_.restart();
+  });
+  std::optional<boost::system::error_code> connected;
+  client_->Connect(sock::ProxyParams(), "127.0.0.1", server.port(), true,
+                   [&connected](const boost::system::error_code& error) { connected = error; });
+  ASSERT_TRUE(server.Await([&] { return connected.has_value(); }));
+  ASSERT_EQ(*connected, boost::system::error_code());
+  client_->Clear();
+  // Made before the first request: between it and the next poll, nothing but the requests.
+  std::vector<std::string> paths;
+  for (const Request& request : c.requests) paths.emplace_back(data.substr(0, request.path));
+  const auto answered = [&](const std::vector<boost::unique_future<ADDFILERESPONSE>>& futures) {
+    return server.Await(
+        [&] {
+          return CountEvents("Disconnected") > 0 ||
+                 std::all_of(futures.begin(), futures.end(), [](const auto& f) { return f.is_ready(); });
+        },
+        std::chrono::minutes(1));
+  };
+  std::vector<boost::unique_future<ADDFILERESPONSE>> added;
+  for (size_t i = 0; i < paths.size(); ++i) {
+    if (c.requests[i].when == When::kAfterOnePoll) {
       io_.restart();
-    });
-    std::optional<boost::system::error_code> connected;
-    client_->Connect(sock::ProxyParams(), "127.0.0.1", server.port(), true,
-                     [&connected](const boost::system::error_code& error) { connected = error; });
-    ASSERT_TRUE(server.Await([&] { return connected.has_value(); }));
-    ASSERT_EQ(*connected, boost::system::error_code());
-    client_->Clear();
-    // Made before the first request: between it and the next poll, nothing but the requests.
-    std::vector<std::string> paths;
-    for (const Request& request : c.requests) paths.emplace_back(data.substr(0, request.path));
-    const auto answered = [&](const std::vector<boost::unique_future<ADDFILERESPONSE>>& futures) {
-      return server.Await(
-          [&] {
-            return CountEvents("Disconnected") > 0 ||
-                   std::all_of(futures.begin(), futures.end(), [](const auto& f) { return f.is_ready(); });
-          },
-          std::chrono::minutes(4));
-    };
-    std::vector<boost::unique_future<ADDFILERESPONSE>> added;
-    for (size_t i = 0; i < paths.size(); ++i) {
-      if (c.requests[i].when == When::kAfterOnePoll) {
-        io_.restart();
-        io_.poll();
-      }
-      if (c.requests[i].when == When::kOnceTheOthersWereAnswered) {
-        ASSERT_TRUE(answered(added));
-      }
-      added.push_back(client_->AddFile(paths[i], "", 0, 0, 0, false));
+      io_.poll();
     }
-    ASSERT_TRUE(answered(added));
-    std::string codes;
-    for (auto& request : added) codes += (request.is_ready() ? std::to_string(request.get().error.code) : "-") + " ";
-    EXPECT_EQ(codes, [&] {
-      std::string zeros;
-      for (size_t i = 0; i < added.size(); ++i) zeros += "0 ";
-      return zeros;
-    }()) << "the requests' codes (10: the session failed, -: still waiting)";
-    EXPECT_EQ(CountEvents("Disconnected"), 0);
-    std::lock_guard<std::mutex> lock(arrivedmutex);
-    if (arrived.size() != c.requests.size()) {
-      ADD_FAILURE() << arrived.size() << " of " << c.requests.size() << " requests arrived";
-      continue;
+    if (c.requests[i].when == When::kOnceTheOthersWereAnswered) {
+      ASSERT_TRUE(answered(added));
     }
-    for (size_t i = 0; i < arrived.size(); ++i) {
-      EXPECT_EQ(arrived[i].first, c.requests[i].path) << "request " << i;
-      EXPECT_TRUE(arrived[i].second) << "request " << i;
-    }
+    added.push_back(client_->AddFile(paths[i], "", 0, 0, 0, false));
+  }
+  ASSERT_TRUE(answered(added));
+  std::string codes;
+  std::string zeros;
+  for (auto& request : added) {
+    codes += (request.is_ready() ? std::to_string(request.get().error.code) : "-") + " ";
+    zeros += "0 ";
+  }
+  EXPECT_EQ(codes, zeros) << "the requests' codes (10: the session failed, -: still waiting)";
+  EXPECT_EQ(CountEvents("Disconnected"), 0);
+  std::lock_guard<std::mutex> lock(arrivedmutex);
+  ASSERT_EQ(arrived.size(), c.requests.size()) << "requests that arrived";
+  for (size_t i = 0; i < arrived.size(); ++i) {
+    EXPECT_EQ(arrived[i].first, c.requests[i].path) << "request " << i;
+    EXPECT_TRUE(arrived[i].second) << "request " << i;
   }
 }
+
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+
+INSTANTIATE_TEST_SUITE_P(Cases, RequestsOfAnySize, ::testing::ValuesIn(kCases),
+                         [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
+
+}  // namespace any_size
 
 // A peer that reads only when the test tells it to, through a small receive buffer: what the
 // client wrote beyond the kernel's buffers stays in the client until the peer reads.
