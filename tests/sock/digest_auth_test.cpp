@@ -100,6 +100,7 @@ TEST(DigestChallenge, TakesTheDigestChallengeOfAList) {
     const char* nonce;
   } cases[] = {
       {R"(Basic realm="b", Digest realm="d", nonce="n", qop="auth")", "d", "n"},
+      {R"(Basic realm="a\"b", Digest realm="d", nonce="n", qop="auth")", "d", "n"},
       {R"(Digest realm="d", nonce="n", qop="auth", Basic realm="b")", "d", "n"},
       {R"(Basic realm="b", charset="UTF-8", Digest realm="d", nonce="n", qop="auth", Negotiate)", "d", "n"},
       {R"(Negotiate, NTLM, Digest nonce="n", realm="d", qop="auth", algorithm=MD5)", "d", "n"},
